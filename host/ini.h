@@ -1,0 +1,17 @@
+// The host's INI file: GETINI/PUTINI on a file such as "./zabowin.ini". Sections and keys
+// are matched without regard to letter case; a written key keeps the case it was first
+// written with. Values are host texts; the file itself is UTF-8, for people to read.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace host {
+
+std::string GETINI(std::string_view section, std::string_view key, std::string_view default_value,
+                   std::string_view file);
+// Writes the value, creating the file, the section or the key as needed. False (with the
+// error state set) when the file cannot be written.
+bool PUTINI(std::string_view section, std::string_view key, std::string_view value, std::string_view file);
+
+}  // namespace host

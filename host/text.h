@@ -1,0 +1,61 @@
+// Fixed-width host texts and the string helpers the procedures use on them.
+//
+// A host field `text(n)` holds exactly n Windows-1252 bytes, blank-padded. Assigning a
+// longer value cuts it after n bytes, as the host runtime does.
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// `s` without its trailing blanks (the host's CLIP).
+inline std::string_view clip(std::string_view s) {
+  size_t n = s.size();
+  while (n > 0 && s[n - 1] == ' ') --n;
+  return s.substr(0, n);
+}
+
+// `s` without its leading blanks (the host's LEFT when used to drop leading blanks).
+inline std::string_view strip_leading(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  return s.substr(i);
+}
+
+// `s` cut or blank-padded to exactly `width` bytes.
+inline std::string pad(std::string_view s, size_t width) {
+  std::string out(s.substr(0, std::min(s.size(), width)));
+  out.resize(width, ' ');
+  return out;
+}
+
+template <size_t N>
+struct Text {
+  static constexpr size_t kSize = N;
+  char bytes[N];
+
+  Text() { clear(); }
+  Text(std::string_view s) { assign(s); }  // NOLINT: a text field takes any string
+  Text& operator=(std::string_view s) { assign(s); return *this; }
+
+  void clear() { std::memset(bytes, ' ', N); }
+  void assign(std::string_view s) {
+    size_t n = std::min(s.size(), N);
+    std::memcpy(bytes, s.data(), n);
+    std::memset(bytes + n, ' ', N - n);
+  }
+  // The whole field, trailing blanks included.
+  std::string_view view() const { return std::string_view(bytes, N); }
+  std::string str() const { return std::string(bytes, N); }
+  // The value without trailing blanks.
+  std::string_view clipped() const { return clip(view()); }
+  bool blank() const { return clipped().empty(); }
+
+  friend bool operator==(const Text& a, const Text& b) { return a.view() == b.view(); }
+  friend bool operator==(const Text& a, std::string_view b) { return a.clipped() == clip(b); }
+};
+
+}  // namespace host

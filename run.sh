@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds zabowin and runs it with the given arguments; with none, runs the demo head office.
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build
+if [ $# -eq 0 ]; then set -- demo; fi
+exec build/zabowin "$@"
