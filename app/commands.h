@@ -1,0 +1,44 @@
+// The commands of zabowin: each parses its own options and runs on the data folder.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/demo_data.h"
+
+namespace app {
+
+inline constexpr const char* kVersion = "0.1.0";
+
+// Changes into the data folder, creating it when missing; prints why when it cannot.
+bool enter_folder(const std::string& folder);
+
+class Commands {
+ public:
+  void add_to(CLI::App& cli);
+  // Runs the command that was given; returns the exit status.
+  int run();
+
+ private:
+  int init();
+  int load();
+  int dump();
+  int demo_data();
+  int demo();
+  int plugins();
+  int call();
+  int open();
+
+  std::function<int()> chosen_;
+  std::string file_;
+  std::string procedure_;
+  std::vector<std::string> arguments_;
+  std::string script_;
+  std::string until_;
+  DemoOptions demo_;
+};
+
+}  // namespace app

@@ -1,0 +1,32 @@
+// Procedures whose work is not built yet: each says so in the current log and changes
+// nothing else. Each is replaced by its own implementation as it is built.
+#include <string>
+
+#include "host/log_library.h"
+#include "plugin/procedures.h"
+
+namespace plugin {
+namespace {
+
+void not_available(const char* name) { host::BOTLOG(std::string(name) + " : not available yet"); }
+
+}  // namespace
+
+void EXPORTVTEW() { not_available("EXPORTVTEW"); }
+void CONTROLEXPORTVTE(uint8_t&, uint8_t*, uint8_t, std::string_view) { not_available("CONTROLEXPORTVTE"); }
+std::string EXPORTVENTE(int32_t, int32_t, int32_t, uint8_t&, std::string_view, std::string_view) {
+  not_available("EXPORTVENTE");
+  return "";
+}
+void GENERATIONDESFICHIER() { not_available("GENERATIONDESFICHIER"); }
+void IMPORTVENTE(std::string_view, std::string_view, uint8_t, uint8_t, uint8_t&, uint8_t, uint8_t) {
+  not_available("IMPORTVENTE");
+}
+void IMPORTATIONDESVENTES() { not_available("IMPORTATIONDESVENTES"); }
+void EXPORTVTESPORT2000() { not_available("EXPORTVTESPORT2000"); }
+void EXPORTVENTESPORT2000(int32_t, int32_t, int32_t, uint8_t&, std::string_view, std::string_view,
+                          std::string_view, std::string_view) {
+  not_available("EXPORTVENTESPORT2000");
+}
+
+}  // namespace plugin
