@@ -35,7 +35,7 @@ void L_SEL_MAG(uint8_t* TMAG) {
   WindowSpec spec{"L_SEL_MAG", cp("Sélection des magasins"), "main1.ico", {}};
   spec.controls = {
       {.id = LIST, .name = "LIST", .kind = ControlKind::kList,
-       .format = "20L(2)|MI~X~@s1@30L(2)|M~Code~@n3@80L(2)|M~Nom~@s20@80L(2)|M~Ville~@s24@",
+       .format = "40L(2)|MI~Code~@n3@80L(2)|M~Nom~@s20@80L(2)|M~Ville~@s24@",
        .icons = {"~check.ico"}, .alert_keys = {KeyCode::kSpace, KeyCode::kMouseLeft2}},
       {.id = TOGGLE, .name = "TOGGLE", .kind = ControlKind::kButton, .text = "&Cocher"},
       {.id = ALL, .name = "ALL", .kind = ControlKind::kButton, .text = "&Tous"},
@@ -49,7 +49,7 @@ void L_SEL_MAG(uint8_t* TMAG) {
     std::vector<ListRow> out;
     for (const Store& s : stores) {
       bool on = ticks[s.code] != 0;
-      out.push_back({{on ? "X" : "", on ? 1 : 0}, {std::to_string(s.code)}, {s.name}, {s.city}});
+      out.push_back({{std::to_string(s.code), on ? 1 : 0}, {s.name}, {s.city}});
     }
     return out;
   };

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "host/error_state.h"
+#include "host/records.h"
+#include "tests/temp_office.h"
+
+namespace host {
+namespace {
+
+class RecordStore : public testing_support::TempOffice {
+ protected:
+  void add_day(uint32_t no, int32_t date, uint16_t store, uint8_t etat = 2) {
+    ENTVTE.clear();
+    EV.NO_ENT = no;
+    EV.DATE_ENT = date;
+    EV.CODE_MAG = store;
+    EV.ETAT = etat;
+    ENTVTE.add();
+    ASSERT_EQ(ERRORCODE(), 0) << ERROR();
+  }
+  // NO_ENT of every record the walk reads until it ends.
+  std::vector<uint32_t> walk(bool backward = false) {
+    std::vector<uint32_t> seen;
+    for (backward ? ENTVTE.previous() : ENTVTE.next(); ERRORCODE() == 0;
+         backward ? ENTVTE.previous() : ENTVTE.next())
+      seen.push_back(EV.NO_ENT);
+    EXPECT_EQ(ERRORCODE(), kRecordNotAvailable);
+    return seen;
+  }
+  void SetUp() override {
+    TempOffice::SetUp();
+    ENTVTE.open();
+    add_day(1, 100, 12);
+    add_day(2, 101, 5);
+    add_day(3, 100, 5);
+    add_day(4, 102, 12);
+    add_day(5, 101, 12);
+  }
+};
+
+TEST_F(RecordStore, WalksEveryKeyInItsOrder) {
+  ENTVTE.set(EV_K_DATE_MAG);  // most recent day first, then store ascending
+  EXPECT_EQ(walk(), (std::vector<uint32_t>{4, 2, 5, 3, 1}));
+  ENTVTE.set(EV_K_MAG_DATE);
+  EXPECT_EQ(walk(), (std::vector<uint32_t>{3, 2, 1, 5, 4}));
+  ENTVTE.set(EV_K_NO_ENT);
+  EXPECT_EQ(walk(), (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+  ENTVTE.set(EV_K_DATE_MAG);
+  EXPECT_EQ(walk(true), (std::vector<uint32_t>{1, 3, 5, 2, 4}));
+  ENTVTE.set();  // record order
+  EXPECT_EQ(walk(), (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+}
+
+TEST_F(RecordStore, SetFromKeyValuesFollowsTheKeysOwnOrder) {
+  EV.DATE_ENT = 101;
+  EV.CODE_MAG = 0;
+  ENTVTE.set_from(EV_K_DATE_MAG);  // from 101 towards earlier days
+  EXPECT_EQ(walk(), (std::vector<uint32_t>{2, 5, 3, 1}));
+  EV.DATE_ENT = 101;
+  EV.CODE_MAG = 6;
+  ENTVTE.set_from(EV_K_DATE_MAG);
+  EXPECT_EQ(walk(), (std::vector<uint32_t>{5, 3, 1}));
+  EV.CODE_MAG = 12;
+  EV.DATE_ENT = 0;
+  ENTVTE.set_from(EV_K_MAG_DATE);
+  EXPECT_EQ(walk(), (std::vector<uint32_t>{1, 5, 4}));
+}
+
+TEST_F(RecordStore, DuplicatesComeInRecordOrder) {
+  DEBIT.open();
+  for (uint32_t n : {7u, 8u, 9u}) {
+    DEBIT.clear();
+    DEB.NO_ENT = 1;
+    DEB.CAISSE = 1;
+    DEB.NO_TICKET = 3;  // the same key three times
+    DEB.NO_DEBIT = n;
+    DEBIT.add();
+  }
+  DEB.NO_ENT = 1;
+  DEB.CAISSE = 0;
+  DEB.NO_TICKET = 0;
+  DEBIT.set_from(DEB_K_ENT_CAI_DEB);
+  std::vector<uint32_t> seen;
+  for (DEBIT.next(); ERRORCODE() == 0; DEBIT.next()) seen.push_back(DEB.NO_DEBIT);
+  EXPECT_EQ(seen, (std::vector<uint32_t>{7, 8, 9}));
+}
+
+TEST_F(RecordStore, GetAndItsErrors) {
+  EV.NO_ENT = 3;
+  ENTVTE.get(EV_K_NO_ENT);
+  ASSERT_EQ(ERRORCODE(), 0);
+  EXPECT_EQ(EV.DATE_ENT, 100);
+  EXPECT_EQ(EV.CODE_MAG, 5);
+  EV.NO_ENT = 99;
+  ENTVTE.get(EV_K_NO_ENT);
+  EXPECT_EQ(ERRORCODE(), kRecordNotFound);
+  EXPECT_EQ(ERROR(), "Record Not Found");
+  EV.NO_ENT = 3;  // unique key
+  ENTVTE.add();
+  EXPECT_EQ(ERRORCODE(), kDuplicateKey);
+  MEMBRE.close();
+  MEM.NO_CLIENT = 1;
+  MEMBRE.get(MEM_K_CLIENT_MEMBRE);
+  EXPECT_EQ(ERRORCODE(), kFileNotOpen);
+}
+
+TEST_F(RecordStore, PutAndDeleteTheCurrentRecord) {
+  ENTVTE.close();
+  ENTVTE.open();
+  ENTVTE.put();  // nothing read yet
+  EXPECT_EQ(ERRORCODE(), kRecordNotAvailable);
+  EV.NO_ENT = 2;
+  ENTVTE.get(EV_K_NO_ENT);
+  EV.ETAT = 1;
+  ENTVTE.put();
+  ASSERT_EQ(ERRORCODE(), 0);
+  EV.NO_ENT = 4;
+  ENTVTE.get(EV_K_NO_ENT);
+  ENTVTE.del();
+  ASSERT_EQ(ERRORCODE(), 0);
+  EXPECT_EQ(ENTVTE.records(), 4);
+  EXPECT_EQ(ENTVTE.bytes(), 4 * 43);  // 4 + 1 + 2 + 32 + 4 bytes a record
+  EV.NO_ENT = 2;
+  ENTVTE.get(EV_K_NO_ENT);
+  EXPECT_EQ(EV.ETAT, 1);
+}
+
+TEST_F(RecordStore, AWalkSeesWritesMadeDuringIt) {
+  ENTVTE.set(EV_K_NO_ENT);
+  ENTVTE.next();
+  ENTVTE.next();
+  ASSERT_EQ(EV.NO_ENT, 2u);
+  add_day(6, 90, 1);     // after the walk's position: seen
+  EV.NO_ENT = 5;
+  ENTVTE.get(EV_K_NO_ENT);
+  ENTVTE.del();          // deleted before it is reached: not seen
+  EXPECT_EQ(walk(), (std::vector<uint32_t>{3, 4, 6}));
+}
+
+TEST_F(RecordStore, PositionResetAndReget) {
+  ENTVTE.set(EV_K_DATE_MAG);
+  ENTVTE.next();
+  ENTVTE.next();
+  Position pos = ENTVTE.position(EV_K_DATE_MAG);
+  EXPECT_EQ(EV.NO_ENT, 2u);
+  ENTVTE.next();
+  ENTVTE.reget(pos);
+  EXPECT_EQ(EV.NO_ENT, 2u);
+  ENTVTE.reset(EV_K_DATE_MAG, pos);
+  EXPECT_EQ(walk(), (std::vector<uint32_t>{2, 5, 3, 1}));
+}
+
+TEST_F(RecordStore, TextsAreFixedWidthWindows1252) {
+  EV.NO_ENT = 1;
+  ENTVTE.get(EV_K_NO_ENT);
+  EV.LIBELLE = "Journ\xE9" "e d'\xE9t\xE9 tr\xE8s longue, coup\xE9" "e apr\xE8s 32";
+  ENTVTE.put();
+  EV.LIBELLE.clear();
+  ENTVTE.get(EV_K_NO_ENT);
+  EXPECT_EQ(EV.LIBELLE.view(), "Journ\xE9" "e d'\xE9t\xE9 tr\xE8s longue, coup\xE9");
+  EXPECT_EQ(EV.LIBELLE.view().size(), 32u);
+}
+
+}  // namespace
+}  // namespace host

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+
+#include "host/database.h"
+#include "host/error_state.h"
+#include "host/records.h"
+#include "tests/temp_office.h"
+
+namespace host {
+namespace {
+
+class Transactions : public testing_support::TempOffice {
+ protected:
+  void add_bank(int32_t no_ent) {
+    BANK.clear();
+    BAN.NO_ENT = no_ent;
+    BANK.add();
+  }
+};
+
+TEST_F(Transactions, CommitKeepsAndRollbackTakesBack) {
+  BANK.open();
+  Database* db = Database::get();
+  ASSERT_TRUE(db->begin_transaction(10));
+  add_bank(1);
+  ASSERT_TRUE(db->commit());
+  ASSERT_TRUE(db->begin_transaction(10));
+  add_bank(2);
+  add_bank(3);
+  EXPECT_EQ(BANK.records(), 3);
+  ASSERT_TRUE(db->rollback());
+  EXPECT_EQ(BANK.records(), 1);
+  EXPECT_FALSE(db->commit());
+  EXPECT_EQ(ERRORCODE(), kNoTransaction);
+}
+
+TEST_F(Transactions, StreamsGroupWritesAndAreDurableAtFlush) {
+  BANK.open();
+  BANK.stream();
+  for (int i = 0; i < 100; ++i) add_bank(i);
+  BANK.flush();
+  Database::close();  // another connection sees everything
+  BANK.open();
+  EXPECT_EQ(BANK.records(), 100);
+}
+
+TEST_F(Transactions, StartFailsAfterTheTimeOutWhileAnotherProcessWrites) {
+  BANK.open();
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open("zabowin.db", &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(Database::get()->begin_transaction(1));
+  auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(ERRORCODE(), kFileLocked);
+  EXPECT_GE(waited, std::chrono::milliseconds(900));
+  EXPECT_LT(waited, std::chrono::seconds(5));
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_TRUE(Database::get()->begin_transaction(1));
+  EXPECT_TRUE(Database::get()->commit());
+}
+
+}  // namespace
+}  // namespace host
