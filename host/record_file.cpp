@@ -90,6 +90,24 @@ RecordFile::RecordFile(const FileSchema& schema, void* buffer) : schema_(schema)
   registry().push_back(this);
   select_list_ = "rowid";
   for (const FieldDef& f : schema_.fields) select_list_ += ", " + quoted(f.name);
+  std::string table = quoted(schema_.storage);
+  for (const KeyDef& k : schema_.keys) {
+    std::string sql = "SELECT " + select_list_ + " FROM " + table + " WHERE ";
+    for (size_t i = 0; i < k.parts.size(); ++i) {
+      if (i) sql += " AND ";
+      sql += quoted(schema_.fields[k.parts[i].field].name) + " = ?" + std::to_string(i + 1);
+    }
+    get_sql_.push_back(sql + " ORDER BY rowid LIMIT 1");
+  }
+  add_sql_ = "INSERT INTO " + table + " (" + select_list_.substr(7) + ") VALUES (";
+  put_sql_ = "UPDATE " + table + " SET ";
+  for (size_t i = 0; i < schema_.fields.size(); ++i) {
+    add_sql_ += i ? ", ?" : "?";
+    put_sql_ += (i ? ", " : "") + quoted(schema_.fields[i].name) + " = ?" + std::to_string(i + 1);
+  }
+  add_sql_ += ")";
+  put_sql_ += " WHERE rowid = ?" + std::to_string(schema_.fields.size() + 1);
+  del_sql_ = "DELETE FROM " + table + " WHERE rowid = ?1";
   clear();
 }
 
@@ -396,14 +414,8 @@ void RecordFile::get(const Key& key) {
   assert(&key.file() == this);
   if (!check_open()) return;
   const KeyDef& k = key.def();
-  std::string sql = "SELECT " + select_list_ + " FROM " + quoted(schema_.storage) + " WHERE ";
-  for (size_t i = 0; i < k.parts.size(); ++i) {
-    if (i) sql += " AND ";
-    sql += quoted(schema_.fields[k.parts[i].field].name) + " = ?" + std::to_string(i + 1);
-  }
-  sql += " ORDER BY rowid LIMIT 1";
   Database* db = Database::get();
-  sqlite3_stmt* stmt = db->statement(sql);
+  sqlite3_stmt* stmt = db->statement(get_sql_[key.index()]);
   if (!stmt) return;
   for (size_t i = 0; i < k.parts.size(); ++i) bind_value(stmt, int(i) + 1, field_value(k.parts[i].field));
   int rc = sqlite3_step(stmt);
@@ -421,11 +433,8 @@ void RecordFile::get(const Key& key) {
 
 void RecordFile::add() {
   if (!check_open()) return;
-  std::string sql = "INSERT INTO " + quoted(schema_.storage) + " (" + select_list_.substr(7) + ") VALUES (";
-  for (size_t i = 0; i < schema_.fields.size(); ++i) sql += (i ? ", ?" : "?");
-  sql += ")";
   Database* db = Database::get();
-  sqlite3_stmt* stmt = db->statement(sql);
+  sqlite3_stmt* stmt = db->statement(add_sql_);
   if (!stmt) return;
   bind_fields(stmt);
   int rc = sqlite3_step(stmt);
@@ -445,14 +454,8 @@ void RecordFile::put() {
     set_error(kRecordNotAvailable);
     return;
   }
-  std::string sql = "UPDATE " + quoted(schema_.storage) + " SET ";
-  for (size_t i = 0; i < schema_.fields.size(); ++i) {
-    if (i) sql += ", ";
-    sql += quoted(schema_.fields[i].name) + " = ?" + std::to_string(i + 1);
-  }
-  sql += " WHERE rowid = ?" + std::to_string(schema_.fields.size() + 1);
   Database* db = Database::get();
-  sqlite3_stmt* stmt = db->statement(sql);
+  sqlite3_stmt* stmt = db->statement(put_sql_);
   if (!stmt) return;
   bind_fields(stmt);
   sqlite3_bind_int64(stmt, int(schema_.fields.size()) + 1, current_rowid_);
@@ -477,7 +480,7 @@ void RecordFile::del() {
     return;
   }
   Database* db = Database::get();
-  sqlite3_stmt* stmt = db->statement("DELETE FROM " + quoted(schema_.storage) + " WHERE rowid = ?1");
+  sqlite3_stmt* stmt = db->statement(del_sql_);
   if (!stmt) return;
   sqlite3_bind_int64(stmt, 1, current_rowid_);
   int rc = sqlite3_step(stmt);

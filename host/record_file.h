@@ -136,6 +136,9 @@ class RecordFile {
   void* buffer_;
   bool open_ = false;
   std::string select_list_;  // "rowid, col1, col2, ..."
+  // Statement texts built once: get by each key, add, put, delete.
+  std::vector<std::string> get_sql_;
+  std::string add_sql_, put_sql_, del_sql_;
 
   // The walk.
   int walk_key_ = -1;        // -1: record order
