@@ -20,6 +20,7 @@
 #include "host/paths.h"
 #include "host/record_json.h"
 #include "host/records.h"
+#include "app/store_list.h"
 #include "plugin/store_selection.h"
 
 namespace app {
@@ -38,32 +39,6 @@ void print_messages(host::HeadlessBackend& h) {
       if (c == '|') c = '\n';
     std::cout << "[message] " << text << "\n";
   });
-}
-
-std::optional<int32_t> read_date(const std::string& text) {
-  if (auto d = host::parse_date(text)) return d;
-  return std::nullopt;
-}
-
-// "1,5,12" and ranges "3-7" into a selection array; false on a bad list.
-bool read_store_list(const std::string& list, uint8_t* tmag, std::string& error) {
-  std::fill(tmag, tmag + plugin::kStoreSelectionSize, 0);
-  std::stringstream in(list);
-  std::string item;
-  while (std::getline(in, item, ',')) {
-    int low = 0, high = 0;
-    char dash = 0;
-    std::stringstream part(item);
-    if (!(part >> low)) return error = "bad store list: " + list, false;
-    high = low;
-    if (part >> dash) {
-      if (dash != '-' || !(part >> high)) return error = "bad store list: " + list, false;
-    }
-    if (low < 0 || high >= plugin::kStoreSelectionSize || low > high)
-      return error = "stores go from 0 to 999: " + item, false;
-    for (int c = low; c <= high; ++c) tmag[c] = 1;
-  }
-  return true;
 }
 
 int to_int(const std::string& s, const char* what, bool& ok) {
@@ -171,7 +146,7 @@ int Commands::dump() {
 
 int Commands::demo_data() {
   if (!until_.empty()) {
-    auto d = read_date(until_);
+    auto d = host::parse_date(until_);
     if (!d) return fail("--until: not a date: " + until_, 2);
     demo_.until = *d;
   }
@@ -246,7 +221,7 @@ int Commands::call() {
   };
   auto host_text = [](const std::string& s) { return host::from_utf8_lossy(s); };
   auto date_arg = [&](const std::string& s, bool& ok) {
-    auto d = read_date(s);
+    auto d = host::parse_date(s);
     if (!d) {
       ok = false;
       std::cerr << "zabowin: not a date: " << s << "\n";
@@ -264,18 +239,22 @@ int Commands::call() {
     window();
     return 0;
   }
-  std::string log = host::LOGBOTNAMEFILE();
+  // The worker's run log, opened once the arguments are known to be good.
+  std::string log;
+  auto open_log = [&] { log = host::LOGBOTNAMEFILE(); };
   if (proc == "CONTROLEXPORTVTE") {
     if (!need(1, 2)) return 2;
     uint8_t tmag[plugin::kStoreSelectionSize] = {};
     uint8_t selm = a.size() == 2 ? 1 : 0;
     if (selm && !read_store_list(a[1], tmag, error)) return fail(error, 2);
+    open_log();
     m->controlexportvte(&myerror, tmag, selm, host_text(a[0]).c_str());
   } else if (proc == "EXPORTVENTE") {
     if (!need(5, 5)) return 2;
     int32_t date = date_arg(a[0], ok);
     int days = to_int(a[1], "NB_JOUR", ok), store = to_int(a[2], "CODE_MAG", ok);
     if (!ok) return 2;
+    open_log();
     const char* name = m->exportvente(date, days, store, &myerror, host_text(a[3]).c_str(), host_text(a[4]).c_str());
     std::cout << host::to_utf8(name) << "\n";
   } else if (proc == "IMPORTVENTE") {
@@ -283,6 +262,7 @@ int Commands::call() {
     int stock = to_int(a[2], "GESTIONSTOCK", ok), keep = to_int(a[3], "CONSERRFS", ok);
     int gencod = to_int(a[4], "IGENCOD", ok), maj = to_int(a[5], "MAJAUTO", ok);
     if (!ok) return 2;
+    open_log();
     m->importvente(host_text(a[0]).c_str(), host_text(a[1]).c_str(), uint8_t(stock), uint8_t(keep), &myerror,
                    uint8_t(gencod), uint8_t(maj));
   } else if (proc == "EXPORTVENTESPORT2000") {
@@ -290,6 +270,7 @@ int Commands::call() {
     int32_t date = date_arg(a[0], ok);
     int days = to_int(a[1], "NB_JOUR", ok), store = to_int(a[2], "CODE_MAG", ok);
     if (!ok) return 2;
+    open_log();
     m->exportventesport2000(date, days, store, &myerror, host_text(a[3]).c_str(), host_text(a[4]).c_str(),
                             host_text(a[5]).c_str(), host_text(a[6]).c_str());
   } else {

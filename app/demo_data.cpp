@@ -51,12 +51,6 @@ constexpr std::array<const char*, 10> kFirstNames = {"Hélène", "François", "G
 constexpr std::array<const char*, 8> kModelWords = {"Derby", "Basket", "Polo", "Ceinture",
                                                     "Botte", "Sac",    "Sandale", "Chaussette"};
 
-void fail_if_error(bool& ok, std::string& error, const char* what) {
-  if (ok && ERRORCODE() != 0) {
-    ok = false;
-    error = std::string(what) + ": " + ERROR();
-  }
-}
 
 }  // namespace
 
@@ -87,14 +81,22 @@ bool make_demo_data(const DemoOptions& o, DemoSummary& summary, std::string& err
     return false;
   }
   bool ok = true;
+  // Adds the file's buffer; the first failure is kept and ends the generation.
+  auto add = [&](RecordFile& file) {
+    if (!ok) return;
+    file.add();
+    if (ERRORCODE() != 0) {
+      ok = false;
+      error = std::string(file.name()) + ": " + ERROR();
+    }
+  };
 
   for (const SubFamily& s : kSubFamilies) {
     SOUS_FAMILLE.clear();
     RFS.CODE_RFS = s.code;
     RFS.LIBELLE = cp(s.label);
-    SOUS_FAMILLE.add();
+    add(SOUS_FAMILLE);
   }
-  fail_if_error(ok, error, "SOUS_FAMILLE");
 
   struct Model {
     uint32_t critmod;
@@ -113,30 +115,29 @@ bool make_demo_data(const DemoOptions& o, DemoSummary& summary, std::string& err
     MOD.NO_MODELE = uint32_t(m);
     MOD.CODE_RFS = model.rfs;
     MOD.LIBELLE = model.label;
-    MODELE.add();
+    add(MODELE);
     CRITMOD.clear();
     CRM.NO_MODELE = uint32_t(m);
     CRM.NO_CRITMOD = model.critmod;
-    CRITMOD.add();
+    add(CRITMOD);
     for (uint8_t size = 1; size <= 4; ++size) {
       int64_t internal = std::stoll(EANZABO(model.critmod, size));
       EANART.clear();
       E_ART.EAN13.units = internal;
       E_ART.NO_CRITMOD = model.critmod;
       E_ART.TAILLE = size;
-      EANART.add();
+      add(EANART);
       int64_t code = internal;
       if (m % 3 != 0) {  // most articles also carry their supplier's code
         std::string twelve = "3" + FORMAT(int64_t(rnd.between(10000, 99999)) * 1000000 + model.critmod * 10 + size, "@n011");
         code = std::stoll(twelve + char('0' + ean13_check_digit(twelve)));
         E_ART.EAN13.units = code;
-        EANART.add();
+        add(EANART);
       }
       model.codes.push_back(code);
     }
     models.push_back(std::move(model));
   }
-  fail_if_error(ok, error, "MODELE");
 
   std::vector<uint16_t> stores;
   for (int s = 0; s < o.stores && ok; ++s) {
@@ -146,7 +147,7 @@ bool make_demo_data(const DemoOptions& o, DemoSummary& summary, std::string& err
     MAG.CODE_MAG = code;
     MAG.NOM = cp("Zabo ") + cp(kCities[size_t(s) % kCities.size()]);
     MAG.VILLE = cp(kCities[size_t(s) % kCities.size()]);
-    MAGASIN.add();
+    add(MAGASIN);
     uint32_t no_art = uint32_t(s) * 1000;
     for (const Model& m : models)
       for (uint8_t size = 1; size <= 4; ++size) {
@@ -155,10 +156,9 @@ bool make_demo_data(const DemoOptions& o, DemoSummary& summary, std::string& err
         ART.TAILLE = size;
         ART.NO_CRITMOD = m.critmod;
         ART.NO_ART = ++no_art;
-        ARTICLE.add();
+        add(ARTICLE);
       }
   }
-  fail_if_error(ok, error, "MAGASIN");
 
   for (int k = 0; k < 50 && ok; ++k) {
     MEMBRE.clear();
@@ -167,12 +167,10 @@ bool make_demo_data(const DemoOptions& o, DemoSummary& summary, std::string& err
     MEM.NOM = cp(kNames[size_t(k) % kNames.size()]);
     MEM.PRENOM = cp(kFirstNames[size_t(k * 7) % kFirstNames.size()]);
     MEM.NO_CARTE.units = 2900000000000LL + k * 1037;
-    MEMBRE.add();
+    add(MEMBRE);
   }
-  fail_if_error(ok, error, "MEMBRE");
 
   uint32_t no_ent = 0, no_debit = 0, no_detvte = 0;
-  const char* kCard = "CB ";
   for (int32_t day = until - o.days + 1; day <= until && ok; ++day) {
     for (uint16_t store : stores) {
       ENTVTE.clear();
@@ -181,7 +179,7 @@ bool make_demo_data(const DemoOptions& o, DemoSummary& summary, std::string& err
       EV.ETAT = rnd.chance(3) ? 1 : 2;
       EV.NO_ENT = ++no_ent;
       EV.LIBELLE = cp("Journée du ") + FORMAT(day, "@d6");
-      ENTVTE.add();
+      add(ENTVTE);
       ++summary.days;
       int tills = rnd.between(1, 3);
       std::vector<int64_t> cash(size_t(tills) + 1, 0);
@@ -229,7 +227,7 @@ bool make_demo_data(const DemoOptions& o, DemoSummary& summary, std::string& err
           DVT.TAILLE = size;
           DVT.NO_DEBIT = no_debit;
           DVT.NO_DETVTE = ++no_detvte;
-          DETVTE.add();
+          add(DETVTE);
           total += pvt;
           ++summary.lines;
         }
@@ -249,7 +247,7 @@ bool make_demo_data(const DemoOptions& o, DemoSummary& summary, std::string& err
               break;
             }
             case 1:
-              DEB.TYPE_REG1 = kCard;
+              DEB.TYPE_REG1 = "CB";
               DEB.MONTANT1.units = total;
               break;
             case 2:
@@ -260,13 +258,13 @@ bool make_demo_data(const DemoOptions& o, DemoSummary& summary, std::string& err
               int64_t voucher = std::min<int64_t>(total, 1000);
               DEB.TYPE_REG1 = "BA";
               DEB.MONTANT1.units = voucher;
-              DEB.TYPE_REG2 = kCard;
+              DEB.TYPE_REG2 = "CB";
               DEB.MONTANT2.units = total - voucher;
               break;
             }
           }
         }
-        DEBIT.add();
+        add(DEBIT);
         day_total += total;
         ++summary.tickets;
       }
@@ -276,14 +274,13 @@ bool make_demo_data(const DemoOptions& o, DemoSummary& summary, std::string& err
         BAN.NO_ENT = int32_t(no_ent);
         BAN.CAISSE = uint8_t(till);
         BAN.MONTANT = double(cash[size_t(till)] + 2000) / 100.0;  // the float of the till included
-        BANK.add();
+        add(BANK);
       }
       OBJECTIF.clear();
       OBJ.DATE = day;
       OBJ.CODE_MAG = store;
       OBJ.REALISE = float(double(day_total) / 100.0);
-      OBJECTIF.add();
-      fail_if_error(ok, error, "sales");
+      add(OBJECTIF);
     }
   }
   summary.stores = int(stores.size());

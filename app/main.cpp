@@ -4,12 +4,8 @@
 //
 // Exit status: 0 success, 1 the run had errors, 2 bad usage.
 #include <CLI/CLI.hpp>
-#include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "app/commands.h"
 #include "host/threads.h"

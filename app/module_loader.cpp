@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 #include <strings.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "host/cp1252.h"
@@ -42,13 +44,20 @@ std::string new_log_name() {
   }
 }
 
+// Appends a line; a log that cannot be written is reported on stderr (once per file), so
+// that a run's events are never dropped without a word.
 void append(const std::string& path, std::string_view text) {
-  std::FILE* f = std::fopen(native_path(path).c_str(), "ab");
-  if (!f) return;
   std::string line = to_utf8(text);
   line += '\n';
-  std::fwrite(line.data(), 1, line.size(), f);
-  std::fclose(f);
+  std::FILE* f = std::fopen(native_path(path).c_str(), "ab");
+  bool ok = f && std::fwrite(line.data(), 1, line.size(), f) == line.size();
+  int err = errno;
+  if (f && std::fclose(f) != 0) ok = false, err = errno;
+  static std::string reported;
+  if (!ok && reported != path) {
+    reported = path;
+    std::fprintf(stderr, "zabowin: cannot write the log %s: %s\n", to_utf8(path).c_str(), std::strerror(err));
+  }
 }
 
 }  // namespace

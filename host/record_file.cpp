@@ -97,17 +97,19 @@ RecordFile::RecordFile(const FileSchema& schema, void* buffer) : schema_(schema)
       if (i) sql += " AND ";
       sql += quoted(schema_.fields[k.parts[i].field].name) + " = ?" + std::to_string(i + 1);
     }
-    get_sql_.push_back(sql + " ORDER BY rowid LIMIT 1");
+    get_.push_back({sql + " ORDER BY rowid LIMIT 1"});
   }
-  add_sql_ = "INSERT INTO " + table + " (" + select_list_.substr(7) + ") VALUES (";
-  put_sql_ = "UPDATE " + table + " SET ";
+  add_.sql = "INSERT INTO " + table + " (" + select_list_.substr(7) + ") VALUES (";
+  put_.sql = "UPDATE " + table + " SET ";
   for (size_t i = 0; i < schema_.fields.size(); ++i) {
-    add_sql_ += i ? ", ?" : "?";
-    put_sql_ += (i ? ", " : "") + quoted(schema_.fields[i].name) + " = ?" + std::to_string(i + 1);
+    add_.sql += i ? ", ?" : "?";
+    put_.sql += (i ? ", " : "") + quoted(schema_.fields[i].name) + " = ?" + std::to_string(i + 1);
   }
-  add_sql_ += ")";
-  put_sql_ += " WHERE rowid = ?" + std::to_string(schema_.fields.size() + 1);
-  del_sql_ = "DELETE FROM " + table + " WHERE rowid = ?1";
+  add_.sql += ")";
+  put_.sql += " WHERE rowid = ?" + std::to_string(schema_.fields.size() + 1);
+  del_.sql = "DELETE FROM " + table + " WHERE rowid = ?1";
+  count_.sql = "SELECT count(*) FROM " + table;
+  reget_.sql = "SELECT " + select_list_ + " FROM " + table + " WHERE rowid = ?1";
   clear();
 }
 
@@ -121,6 +123,9 @@ RecordFile* RecordFile::find(std::string_view name) {
 
 void RecordFile::forget_all_statements() {
   for (RecordFile* f : registry()) {
+    for (Statement* st : {&f->add_, &f->put_, &f->del_, &f->count_, &f->reget_}) st->stmt = nullptr;
+    for (Statement& st : f->get_) st.stmt = nullptr;
+    for (auto& [code, st] : f->walks_) st.stmt = nullptr;
     f->walk_stmt_ = nullptr;
     f->walk_done_ = false;
     f->open_ = false;
@@ -304,38 +309,43 @@ std::string RecordFile::order_by(int key, bool backward) const {
   return sql;
 }
 
+sqlite3_stmt* RecordFile::prepared(Statement& st) {
+  if (!st.stmt) return st.stmt = Database::get()->statement(st.sql);
+  sqlite3_reset(st.stmt);
+  sqlite3_clear_bindings(st.stmt);
+  return st.stmt;
+}
+
+// The walk statement for the current key and start, in one direction.
+RecordFile::Statement& RecordFile::walk_statement(bool backward) {
+  int code = ((walk_key_ + 1) * 8 + static_cast<int>(start_)) * 2 + (backward ? 1 : 0);
+  Statement& st = walks_[code];
+  if (!st.sql.empty()) return st;
+  st.sql = "SELECT " + select_list_ + " FROM " + quoted(schema_.storage);
+  if (start_ == Start::kFrom && walk_key_ >= 0)
+    st.sql += " WHERE " + where_from(walk_key_, backward, false, false);
+  else if (start_ == Start::kAfter || start_ == Start::kAt)
+    st.sql += " WHERE " + where_from(walk_key_, backward, start_ == Start::kAfter, true);
+  st.sql += order_by(walk_key_, backward);
+  return st;
+}
+
 bool RecordFile::prepare_walk(bool backward) {
-  Database* db = Database::get();
-  std::string sql = "SELECT " + select_list_ + " FROM " + quoted(schema_.storage);
-  bool bind_values = false, bind_rowid = false;
-  switch (start_) {
-    case Start::kNone:
-      set_error(kRecordNotAvailable);
-      return false;
-    case Start::kFirst: break;
-    case Start::kFrom:
-      if (walk_key_ >= 0) {
-        sql += " WHERE " + where_from(walk_key_, backward, false, false);
-        bind_values = true;
-      }
-      break;
-    case Start::kAfter:
-    case Start::kAt:
-      sql += " WHERE " + where_from(walk_key_, backward, start_ == Start::kAfter, true);
-      bind_values = walk_key_ >= 0;
-      bind_rowid = true;
-      break;
+  if (start_ == Start::kNone) {
+    set_error(kRecordNotAvailable);
+    return false;
   }
-  sql += order_by(walk_key_, backward);
-  sqlite3_stmt* stmt = db->statement(sql);
+  sqlite3_stmt* stmt = prepared(walk_statement(backward));
   if (!stmt) return false;
+  bool bind_values = walk_key_ >= 0 && start_ != Start::kFirst;
+  bool bind_rowid = start_ == Start::kAfter || start_ == Start::kAt;
   int n = 0;
   if (bind_values)
     for (const FieldValue& v : start_values_) bind_value(stmt, ++n, v);
   if (bind_rowid) sqlite3_bind_int64(stmt, n + 1, start_rowid_);
   walk_stmt_ = stmt;
   walk_backward_ = backward;
-  walk_generation_ = db->generation(schema_.storage);
+  walk_generation_ = Database::get()->generation(schema_.storage);
   walk_done_ = false;
   return true;
 }
@@ -415,7 +425,7 @@ void RecordFile::get(const Key& key) {
   if (!check_open()) return;
   const KeyDef& k = key.def();
   Database* db = Database::get();
-  sqlite3_stmt* stmt = db->statement(get_sql_[key.index()]);
+  sqlite3_stmt* stmt = prepared(get_[key.index()]);
   if (!stmt) return;
   for (size_t i = 0; i < k.parts.size(); ++i) bind_value(stmt, int(i) + 1, field_value(k.parts[i].field));
   int rc = sqlite3_step(stmt);
@@ -434,7 +444,7 @@ void RecordFile::get(const Key& key) {
 void RecordFile::add() {
   if (!check_open()) return;
   Database* db = Database::get();
-  sqlite3_stmt* stmt = db->statement(add_sql_);
+  sqlite3_stmt* stmt = prepared(add_);
   if (!stmt) return;
   bind_fields(stmt);
   int rc = sqlite3_step(stmt);
@@ -455,7 +465,7 @@ void RecordFile::put() {
     return;
   }
   Database* db = Database::get();
-  sqlite3_stmt* stmt = db->statement(put_sql_);
+  sqlite3_stmt* stmt = prepared(put_);
   if (!stmt) return;
   bind_fields(stmt);
   sqlite3_bind_int64(stmt, int(schema_.fields.size()) + 1, current_rowid_);
@@ -480,7 +490,7 @@ void RecordFile::del() {
     return;
   }
   Database* db = Database::get();
-  sqlite3_stmt* stmt = db->statement(del_sql_);
+  sqlite3_stmt* stmt = prepared(del_);
   if (!stmt) return;
   sqlite3_bind_int64(stmt, 1, current_rowid_);
   int rc = sqlite3_step(stmt);
@@ -496,8 +506,7 @@ void RecordFile::del() {
 
 int64_t RecordFile::records() {
   if (!check_open()) return 0;
-  Database* db = Database::get();
-  sqlite3_stmt* stmt = db->statement("SELECT count(*) FROM " + quoted(schema_.storage));
+  sqlite3_stmt* stmt = prepared(count_);
   if (!stmt) return 0;
   int64_t n = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : 0;
   sqlite3_reset(stmt);
@@ -525,7 +534,7 @@ void RecordFile::reset(const Key& key, const Position& pos) {
 void RecordFile::reget(const Position& pos) {
   if (!check_open()) return;
   Database* db = Database::get();
-  sqlite3_stmt* stmt = db->statement("SELECT " + select_list_ + " FROM " + quoted(schema_.storage) + " WHERE rowid = ?1");
+  sqlite3_stmt* stmt = prepared(reget_);
   if (!stmt) return;
   sqlite3_bind_int64(stmt, 1, pos.rowid);
   int rc = sqlite3_step(stmt);

@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -136,9 +137,18 @@ class RecordFile {
   void* buffer_;
   bool open_ = false;
   std::string select_list_;  // "rowid, col1, col2, ..."
-  // Statement texts built once: get by each key, add, put, delete.
-  std::vector<std::string> get_sql_;
-  std::string add_sql_, put_sql_, del_sql_;
+
+  // A statement of this file: its text, built once, and its prepared form, kept while the
+  // connection lives, so that a get or a seek in a hot walk costs no string work.
+  struct Statement {
+    std::string sql;
+    sqlite3_stmt* stmt = nullptr;
+  };
+  sqlite3_stmt* prepared(Statement& s);
+  Statement& walk_statement(bool backward);
+  std::vector<Statement> get_;  // by key
+  Statement add_, put_, del_, count_, reget_;
+  std::map<int, Statement> walks_;  // by key, start and direction
 
   // The walk.
   int walk_key_ = -1;        // -1: record order

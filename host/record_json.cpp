@@ -156,8 +156,10 @@ LoadResult load_records(const json& document) {
 json dump_records(RecordFile& file) {
   json out = json::array();
   bool was_open = file.is_open();
-  if (!was_open) file.open();
-  if (ERRORCODE()) return out;
+  if (!was_open) {
+    file.open();
+    if (ERRORCODE()) return out;
+  }
   file.set();
   for (file.next(); ERRORCODE() == 0; file.next()) {
     json record = json::object();

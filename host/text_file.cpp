@@ -30,7 +30,8 @@ void TextFile::open() {
   }
   read_offset_ = 0;
   last_read_ = 0;
-  wrote_ = write_failed_ = false;
+  reposition_ = true;  // "a+" leaves the stream position to the system: read from the start
+  write_failed_ = false;
   clear_error();
 }
 
@@ -52,6 +53,7 @@ void TextFile::close() {
 
 void TextFile::set() {
   read_offset_ = 0;
+  reposition_ = true;
   clear_error();
 }
 
@@ -60,10 +62,10 @@ void TextFile::next() {
     set_error(kFileNotOpen);
     return;
   }
-  if (wrote_ || std::ftell(file_) != read_offset_) {
+  if (reposition_) {
     std::fflush(file_);
     std::fseek(file_, read_offset_, SEEK_SET);
-    wrote_ = false;
+    reposition_ = false;
   }
   ssize_t n = getline(&line_, &line_capacity_, file_);
   if (n <= 0) {
@@ -89,7 +91,7 @@ void TextFile::add() {
     return;
   }
   std::string_view line = ASCII.RECORD.clipped();
-  wrote_ = true;
+  reposition_ = true;
   if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fwrite("\r\n", 1, 2, file_) != 2) {
     write_failed_ = true;
     write_errno_ = errno;

@@ -54,7 +54,7 @@ class TextFile {
   int64_t read_offset_ = 0;
   int64_t last_read_ = 0;
   bool cut_ = false;
-  bool wrote_ = false;
+  bool reposition_ = false;  // a write or set() moved the stream away from read_offset_
   bool write_failed_ = false;
   int write_errno_ = 0;
   char* line_ = nullptr;

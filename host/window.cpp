@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cassert>
 #include <array>
 #include <mutex>
 
@@ -155,6 +156,7 @@ void Window::post(Event e, int control) { posted_.push_back({e, control}); }
 Control& Window::control(int id) {
   for (Control& c : spec_.controls)
     if (c.id == id) return c;
+  assert(!"the window has no control with this id");
   static Control none;
   none = Control{};
   return none;

@@ -64,6 +64,11 @@ TEST_F(Zabowin, UsageErrorsExitWithTwo) {
   EXPECT_EQ(zabowin("frobnicate").status, 2);
   EXPECT_EQ(zabowin("dump NOSUCHFILE").status, 2);
   EXPECT_EQ(zabowin("demo-data --until 31/02/2010").status, 2);
+  Result folder = zabowin("-C /proc/no-such-folder init");
+  EXPECT_EQ(folder.status, 2);
+  EXPECT_NE(folder.out.find("cannot use the data folder /proc/no-such-folder"), std::string::npos);
+  EXPECT_EQ(zabowin("call CONTROLEXPORTVTE out.csv 1,,2").status, 2);
+  EXPECT_FALSE(std::filesystem::exists("LOG"));  // no run log for a call refused before it ran
   EXPECT_EQ(zabowin("--help").status, 0);
   EXPECT_EQ(zabowin("--version").out, "zabowin 0.1.0\n");
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "host/error_state.h"
 #include "host/record_json.h"
 #include "host/records.h"
 #include "tests/temp_office.h"
@@ -20,6 +21,8 @@ TEST_F(RecordJson, LoadAndDumpRoundTripAccentedTexts) {
   LoadResult r = load_records(doc);
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.records, 3u);
+  MEMBRE.open();
+  set_error(kRecordNotFound);  // an earlier lookup that failed does not empty the dump
   json members = dump_records(MEMBRE);
   EXPECT_EQ(members[0]["NOM"], "Lefèvre");
   EXPECT_EQ(members[0]["PRENOM"], "Gaëlle");

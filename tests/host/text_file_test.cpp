@@ -44,5 +44,18 @@ TEST_F(TextFileTest, WritesCrlfWindows1252AndReadsBothLineEnds) {
   EXPECT_FALSE(std::filesystem::exists("mixed.txt"));
 }
 
+TEST_F(TextFileTest, AWriteTheDiskRefusesIsReportedNotLost) {
+  NAME_ASCII = "/dev/full";  // every write fails with "No space left on device"
+  FICHIER_ASCII.open();
+  ASSERT_EQ(ERRORCODE(), 0);
+  ASCII.RECORD = "E;20100604;012";
+  FICHIER_ASCII.add();  // buffered: the failure shows when the line reaches the disk
+  FICHIER_ASCII.flush();
+  EXPECT_EQ(ERRORCODE(), kFileSystemError);
+  EXPECT_NE(ERROR().find("No space left on device"), std::string::npos);
+  FICHIER_ASCII.close();
+  EXPECT_EQ(ERRORCODE(), kFileSystemError);
+}
+
 }  // namespace
 }  // namespace host
