@@ -124,11 +124,15 @@ void HeadlessBackend::opened(Window& w) {
 void HeadlessBackend::closed(Window&) {}
 
 void HeadlessBackend::changed(Window& w, int control) {
+  auto show = [&](const Control& c) {
+    snapshot(w, c);
+    if (c.kind == ControlKind::kProgress && on_progress_ && w.is_open()) on_progress_(w.spec().title, int(c.value.number()));
+  };
   if (control != 0) {
-    snapshot(w, w.control(control));
+    show(w.control(control));
     return;
   }
-  for (const Control& c : w.controls()) snapshot(w, c);
+  for (const Control& c : w.controls()) show(c);
 }
 
 void HeadlessBackend::problem(const ScriptAction& a, const std::string& what) {
@@ -261,6 +265,20 @@ int HeadlessBackend::message(const MessageBox& box) {
 std::optional<std::string> HeadlessBackend::choose_folder(std::string_view, std::string_view) { return take_answer(); }
 
 std::optional<std::string> HeadlessBackend::choose_file(std::string_view, std::string_view) { return take_answer(); }
+
+int HeadlessBackend::popup(const std::vector<std::string>& entries) {
+  auto value = take_answer();
+  if (!value) return 0;
+  if (!value->empty() && (*value)[0] == '#') {
+    int n = std::atoi(value->c_str() + 1);
+    if (n >= 1 && n <= int(entries.size())) return n;
+  }
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (same(*value, entries[i])) return int(i) + 1;
+  std::lock_guard lock(mutex_);
+  problems_.push_back("the pop-up menu has no entry " + to_utf8(*value));
+  return 0;
+}
 
 HeadlessBackend* headless() {
   auto& h = current();

@@ -10,8 +10,8 @@
 //   key NAME KEY       press KEY (F3, Insert, CtrlF5, Enter, ...) on the control NAME
 //   focus              the window regains the focus
 //   close              close the window
-//   answer VALUE       answers the next message box (Ok, Yes, No, Cancel...) or dialog
-//                      (a path)
+//   answer VALUE       answers the next message box (Ok, Yes, No, Cancel...), dialog
+//                      (a path) or pop-up menu (an entry's text, or #N)
 // A window with a timer receives its timer events back to back and takes no action from
 // the script. A window waiting with an empty script is closed.
 #pragma once
@@ -55,6 +55,9 @@ class HeadlessBackend : public WindowBackend {
   std::vector<std::string> windows_opened() const;
   // Called for every message box shown (the command line prints them).
   void on_message(std::function<void(const ShownMessage&)> f) { on_message_ = std::move(f); }
+  // Called whenever a progress bar shows a new value, with the window's title (a host
+  // text) and the value; the command line draws it on the terminal.
+  void on_progress(std::function<void(const std::string& title, int value)> f) { on_progress_ = std::move(f); }
   size_t pending_actions() const;
 
   void opened(Window& w) override;
@@ -64,6 +67,7 @@ class HeadlessBackend : public WindowBackend {
   int message(const MessageBox& box) override;
   std::optional<std::string> choose_folder(std::string_view title, std::string_view start) override;
   std::optional<std::string> choose_file(std::string_view title, std::string_view pattern) override;
+  int popup(const std::vector<std::string>& entries) override;
 
  private:
   bool apply(Window& w, const ScriptAction& a, UserEvent& out);
@@ -79,6 +83,7 @@ class HeadlessBackend : public WindowBackend {
   std::vector<std::string> problems_;
   std::vector<std::string> opened_;
   std::function<void(const ShownMessage&)> on_message_;
+  std::function<void(const std::string&, int)> on_progress_;
 };
 
 // The installed headless back-end, or null when another back-end runs.

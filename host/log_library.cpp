@@ -87,4 +87,9 @@ std::string current_log() {
   return current();
 }
 
+std::string status_log_name(std::string_view log_file, bool errors) {
+  std::string name(log_file.substr(0, log_file.size() >= 5 ? log_file.size() - 5 : 0));
+  return name + (errors ? "E.INF" : "O.INF");
+}
+
 }  // namespace host

@@ -21,6 +21,10 @@ void BOTLOG(std::string_view text);
 // Appends a line to `log_file`, which becomes the current log.
 void BOTLOG(std::string_view text, std::string_view log_file);
 
+// The name a run's log takes when the run ends: its last five characters replaced by
+// "E.INF" (the run had errors) or "O.INF".
+std::string status_log_name(std::string_view log_file, bool errors);
+
 // The current log's path ("" when none).
 std::string current_log();
 

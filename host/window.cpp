@@ -252,4 +252,15 @@ std::optional<std::string> FILE_DIALOG(std::string_view title, std::string_view 
   return backend().choose_file(title, pattern);
 }
 
+int POPUP(std::string_view entries) {
+  std::vector<std::string> items;
+  while (true) {
+    size_t bar = entries.find('|');
+    items.emplace_back(entries.substr(0, bar));
+    if (bar == std::string_view::npos) break;
+    entries.remove_prefix(bar + 1);
+  }
+  return backend().popup(items);
+}
+
 }  // namespace host

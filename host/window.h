@@ -193,6 +193,8 @@ class WindowBackend {
   virtual int message(const MessageBox& box) = 0;
   virtual std::optional<std::string> choose_folder(std::string_view title, std::string_view start) = 0;
   virtual std::optional<std::string> choose_file(std::string_view title, std::string_view pattern) = 0;
+  // A pop-up menu at the pointer; the 1-based entry chosen, 0 when dismissed.
+  virtual int popup(const std::vector<std::string>& entries) = 0;
 };
 
 // The back-end every window uses; the headless one unless another was installed.
@@ -205,5 +207,8 @@ int MESSAGE(std::string_view text, std::string_view caption = "", std::string_vi
 // The folder and file dialogs; the chosen path, or nothing when cancelled.
 std::optional<std::string> FOLDER_DIALOG(std::string_view title, std::string_view start);
 std::optional<std::string> FILE_DIALOG(std::string_view title, std::string_view pattern);
+// A pop-up menu; entries are separated by "|". Returns the 1-based entry chosen, 0 when
+// the menu was dismissed.
+int POPUP(std::string_view entries);
 
 }  // namespace host

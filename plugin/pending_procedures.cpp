@@ -12,8 +12,6 @@ void not_available(const char* name) { host::BOTLOG(std::string(name) + " : not 
 
 }  // namespace
 
-void EXPORTVTEW() { not_available("EXPORTVTEW"); }
-void CONTROLEXPORTVTE(uint8_t&, uint8_t*, uint8_t, std::string_view) { not_available("CONTROLEXPORTVTE"); }
 std::string EXPORTVENTE(int32_t, int32_t, int32_t, uint8_t&, std::string_view, std::string_view) {
   not_available("EXPORTVENTE");
   return "";

@@ -1,0 +1,23 @@
+// The accounting export of a range of sales days into one file.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace plugin {
+
+// Walks every sales day of ENTVTE (by store, then date) under a progress window and
+// writes each complete day of the range DATED..DATEF and of the selection into the file
+// FNOM through EXPORTADD, which records the day's control values in CONTROLEXPORT.
+//   TMAG, SELM  store selection (element c + 1 of the 1,000 for store c); SELM 0 = all
+//   NEPAS       1 = skip the days already exported at least once
+//   ERREUR      set to 1 when a day of the range is incomplete or the file cannot be
+//               written; never cleared here
+//   AUTO        0 = close with a message box; otherwise silent
+// Each event is a line of the current log. A run that writes no ticket erases FNOM.
+// The caller has opened CONTROLEXPORT and EANART and filled GTABLE32. GlobalResponse is
+// 1 on return when the walk reached its end.
+void EXPORTVTE(int32_t DATED, int32_t DATEF, const uint8_t* TMAG, uint8_t SELM, uint8_t NEPAS,
+               std::string_view FNOM, uint8_t& ERREUR, uint8_t AUTO);
+
+}  // namespace plugin

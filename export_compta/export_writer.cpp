@@ -1,0 +1,189 @@
+#include "export_compta/export_writer.h"
+
+#include <cmath>
+
+#include "export_compta/checksum.h"
+#include "host/data_library.h"
+#include "host/error_state.h"
+#include "host/picture.h"
+#include "host/records.h"
+#include "host/text_file.h"
+
+namespace plugin {
+namespace {
+
+using namespace host;
+
+// A code text of the host data library read as a number; a text that is not a number
+// gives 0.
+int64_t code_number(std::string_view text) {
+  text = clip(strip_leading(text));
+  if (text.empty() || text.size() > 18) return 0;
+  int64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    v = v * 10 + (c - '0');
+  }
+  return v;
+}
+
+// An amount in hundredths, as a signed 32-bit value.
+int32_t hundredths(int64_t units) { return static_cast<int32_t>(units); }
+
+}  // namespace
+
+std::string FORMATEX(int32_t NUM, std::string_view F) {
+  std::string result = pad(FORMAT(NUM, F), 20);
+  if (result[0] == ' ') result[0] = '0';
+  return std::string(clip(result));
+}
+
+std::string csv_field(std::string_view text) {
+  if (text.find_first_of(";\"") == std::string_view::npos) return std::string(text);
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  quoted += '"';
+  return quoted;
+}
+
+bool EXPORTADD(uint32_t& CRCVALUE, uint32_t& LONGUEUR, uint8_t& TEST2, uint8_t PTYPE) {
+  uint8_t TEST = 0;
+  int32_t OLDCAISSE = -1;
+  int32_t TEMPR = 0;
+  // The first failed write of the day's lines to the export file, if any.
+  bool write_failed = false;
+  int write_error = 0;
+  std::string write_error_text;
+
+  auto remember_write_failure = [&] {
+    if (write_failed) return;
+    write_failed = true;
+    write_error = ERRORCODE();
+    write_error_text = ERROR();
+  };
+
+  // Emits one line: checksum and length over the line as written, then (PTYPE 0) the
+  // line into the export file.
+  auto EMIT = [&](const std::string& line) {
+    CRCVALUE = DONNEECRC32(CRCVALUE, line);
+    LONGUEUR += static_cast<uint32_t>(clip(line).size());
+    if (PTYPE != 0) return;
+    ASCII.RECORD = line;
+    if (write_failed) return;
+    FICHIER_ASCII.add();
+    if (ERRORCODE() != 0) remember_write_failure();
+  };
+
+  // The till banking line of the till just finished.
+  auto RB = [&] {
+    BAN.NO_ENT = static_cast<int32_t>(EV.NO_ENT);
+    BAN.CAISSE = static_cast<uint8_t>(OLDCAISSE);
+    BANK.get(BAN_k_ENT_CAI);
+    if (ERRORCODE() != 0) return;
+    // Rounded to the nearest hundredth: 0.29 is held as 0.28999..., and must give 29.
+    int32_t banked = static_cast<int32_t>(std::llround(BAN.MONTANT * 100.0));
+    EMIT("B;RB ;" + FORMATEX(banked, "@n-010"));
+  };
+
+  // Step 1.
+  CRCVALUE = 0;
+  LONGUEUR = 0;
+  // Step 2: the day's tickets in key order, till by till.
+  DEB.NO_ENT = EV.NO_ENT;
+  DEB.CAISSE = 0;
+  DEB.NO_TICKET = 0;
+  DEBIT.set_from(DEB_K_ENT_CAI_DEB);
+  while (true) {
+    // Step 3.
+    DEBIT.next();
+    if (ERRORCODE() != 0 || DEB.NO_ENT != EV.NO_ENT) {
+      if (OLDCAISSE != -1) RB();
+      break;
+    }
+    // Step 4.1.
+    if (OLDCAISSE != -1 && OLDCAISSE != DEB.CAISSE) RB();
+    OLDCAISSE = DEB.CAISSE;
+    // Step 4.2 and 4.3.
+    TEST2 = 1;
+    if (TEST == 0) {
+      EMIT("E;" + FORMAT(EV.DATE_ENT, "@d12") + ";" + FORMAT(EV.CODE_MAG, "@n03"));
+      TEST = 1;
+    }
+    // Step 4.4: the ticket's member.
+    if (DEB.NO_CLIENT != 0) {
+      MEM.NO_CLIENT = static_cast<int32_t>(DEB.NO_CLIENT);
+      MEM.NO_MEMBRE = DEB.NO_MEMBRE;
+      MEMBRE.get(MEM_K_CLIENT_MEMBRE);
+      if (ERRORCODE() != 0) MEMBRE.clear();
+    } else {
+      MEMBRE.clear();
+    }
+    // Step 4.5.
+    EMIT("D;" + FORMAT(DEB.CAISSE, "@n02") + ";" + FORMAT(DEB.NO_TICKET, "@n010") + ";" +
+         std::to_string(MEM.NO_CARTE.units) + ";" + csv_field(MEM.NOM.clipped()) + ";" +
+         csv_field(MEM.PRENOM.clipped()));
+    // Step 4.6: the ticket's detail lines.
+    DVT.NO_DEBIT = DEB.NO_DEBIT;
+    DETVTE.set_from(DVT_K_NO_DEB);
+    for (DETVTE.next(); ERRORCODE() == 0 && DVT.NO_DEBIT == DEB.NO_DEBIT; DETVTE.next()) {
+      E_ART.EAN13 = DVT.CODE_EAN;
+      EANART.get(E_ART_K_EAN13);
+      if (ERRORCODE() != 0) EANART.clear();
+      ART.TAILLE = E_ART.TAILLE;
+      ART.NO_CRITMOD = E_ART.NO_CRITMOD;
+      ARTICLE.get(ART_K_CRIT_TAI);
+      if (ERRORCODE() != 0) ARTICLE.clear();
+      EMIT("A;" + FORMATEX(DVT.QTE, "@n-06") + ";" + FORMATEX(hundredths(DVT.PV.units), "@n-010") + ";" +
+           FORMATEX(hundredths(DVT.PVT.units), "@n-010") + ";" +
+           FORMAT(code_number(GENCODZABO(ART.NO_CRITMOD, ART.TAILLE)), "@n013") + ";" +
+           FORMAT(code_number(EANZABO(ART.NO_CRITMOD, ART.TAILLE)), "@n013") + ";" + csv_field(DVT.CODE_RFS.view()) +
+           ";" + FORMAT(DVT.HEURE, "@t4"));
+    }
+    // Step 4.7: change given, written with its sign reversed.
+    if (DEB.RENDU.units != 0) {
+      TEMPR = static_cast<int32_t>(-DEB.RENDU.units);
+      EMIT("R;RE ;" + FORMATEX(TEMPR, "@n-010"));
+    }
+    // Step 4.8: the payments, pair by pair.
+    const struct {
+      const Text<3>& type;
+      int64_t amount;
+    } payments[] = {{DEB.TYPE_REG1, DEB.MONTANT1.units},
+                    {DEB.TYPE_REG2, DEB.MONTANT2.units},
+                    {DEB.TYPE_REG3, DEB.MONTANT3.units},
+                    {DEB.TYPE_REG4, DEB.MONTANT4.units}};
+    for (const auto& p : payments)
+      if (p.amount != 0) EMIT("R;" + csv_field(p.type.view()) + ";" + FORMATEX(hundredths(p.amount), "@n-010"));
+  }
+
+  if (PTYPE != 0) return true;
+  // The day is recorded only once every line of it is on the disk.
+  if (!write_failed) {
+    FICHIER_ASCII.flush();
+    if (ERRORCODE() != 0) remember_write_failure();
+  }
+  if (write_failed) {
+    set_error(write_error, write_error_text);
+    return false;
+  }
+  // Step 6: the day's control values.
+  EX.NO_ENT = EV.NO_ENT;
+  CONTROLEXPORT.get(EX_K_NO_ENT);
+  if (ERRORCODE() != 0) {
+    CONTROLEXPORT.clear();
+    EX.NO_ENT = EV.NO_ENT;
+    EX.CRC32 = CRCVALUE;
+    EX.LONGUEUR = LONGUEUR;
+    CONTROLEXPORT.add();
+  } else {
+    EX.CRC32 = CRCVALUE;
+    EX.LONGUEUR = LONGUEUR;
+    CONTROLEXPORT.put();
+  }
+  return true;
+}
+
+}  // namespace plugin

@@ -1,0 +1,55 @@
+// The progress window of the plug-in's record walks (the accounting export, the export
+// control, the import and its synchronisation).
+//
+// The walk runs on the window's timer: the procedure reads its first record when the
+// window opens, then handles one batch of at most RECORDSPERCYCLE records per timer
+// event, so that the window stays responsive. After each successful read it calls
+// count_record(), which moves the thermometer and the "NN% effectué" text; at the end
+// of the walk it calls finish(), which shows "Recherche terminée" and closes the window.
+//
+//   ProgressWindow progress;
+//   progress.RECORDSTOPROCESS = FILE.records();
+//   progress.open("Recherche enregistrement");
+//   while (progress.window.accept()) {
+//     if (progress.window.event() == Event::kOpenWindow) { ...first read... }
+//     if (progress.window.event() == Event::kTimer) { ...one batch... }
+//     if (progress.cancel_pressed()) { ...cancelled... }
+//   }
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "host/window.h"
+
+namespace plugin {
+
+class ProgressWindow {
+ public:
+  enum Controls { PANEL1 = 1, THERMOMETER_BAR, USERSTRING, IMAGE, PERCENTSTRING, PANEL2, CANCEL };
+
+  ProgressWindow();
+
+  int32_t RECORDSTOPROCESS = 0;
+  int32_t RECORDSPROCESSED = 0;
+  int32_t RECORDSTHISCYCLE = 0;
+  int32_t RECORDSPERCYCLE = 25;
+  uint8_t PERCENTPROGRESS = 0;
+  uint8_t THERMOMETER = 0;  // PROGRESS:THERMOMETER, 0 to 100
+
+  host::Window window;
+
+  // Opens the window with its caption and texts; the timer fires every hundredth of a
+  // second.
+  void open(std::string_view caption, std::string_view percent_text, std::string_view user_text);
+  void set_user_text(std::string_view text);
+  void disable_cancel();
+  bool cancel_pressed() const;
+
+  // Counts one successfully read record and shows the new percentage when it changed.
+  void count_record();
+  // The walk is complete: "Recherche terminée" is shown and the window closes.
+  void finish();
+};
+
+}  // namespace plugin
