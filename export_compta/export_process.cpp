@@ -45,6 +45,8 @@ void EXPORTVTE(int32_t DATED, int32_t DATEF, const uint8_t* TMAG, uint8_t SELM, 
   // Step 2: the record files, then the export file (created when missing, lines added
   // at its end), then MEMBRE.
   for (RecordFile* f : files) use_file(*f);
+  // A file of that name that exists already is only added to, never erased.
+  const bool file_existed = file_exists(path);
   bool opens_file = FICHIER_ASCII.Used == 0;
   use_file(FICHIER_ASCII);
   if (opens_file && !FICHIER_ASCII.is_open()) {
@@ -161,11 +163,11 @@ void EXPORTVTE(int32_t DATED, int32_t DATEF, const uint8_t* TMAG, uint8_t SELM, 
     if (!file_error.empty()) {
       // The file keeps the days completely written before the failure: they are
       // recorded as exported, so it is erased only when it holds none.
-      if (days_recorded == 0) FICHIER_ASCII.remove();
+      if (days_recorded == 0 && !file_existed) FICHIER_ASCII.remove();
       if (AUTO == 0) MESSAGE(file_error, "Exportation des ventes", "EXCLAMATION");
     } else if (TEST == 0) {
       BOTLOG(cp("Aucune données à exporter"));
-      FICHIER_ASCII.remove();
+      if (!file_existed) FICHIER_ASCII.remove();
       if (AUTO == 0) MESSAGE(cp("Aucune données à exporter"), "Exportation des ventes");
     } else if (AUTO == 0) {
       MESSAGE(cp("Exportation terminée dans le fichier ") + path, "Exportation des ventes");
