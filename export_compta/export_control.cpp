@@ -106,7 +106,7 @@ void CONTROLEXPORTVTE(uint8_t& MYERROR, uint8_t* TMAG, uint8_t SELM, std::string
   if (TESTDATE == 1) {
     EXPORTVTE(DATEMIN, DATEMAX, TMAG, SELM, 1, clip(DOSSIER), MYERROR, 1);
   } else {
-    BOTLOG("Aucune vente à exporter");
+    BOTLOG(cp("Aucune vente à exporter"));
   }
 
   // Step 9.

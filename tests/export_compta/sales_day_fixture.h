@@ -108,3 +108,15 @@ inline std::vector<std::string> crlf_lines(const std::string& text) {
 }
 
 }  // namespace testing_support
+
+namespace testing_support {
+
+// Closes what open_export_files opened.
+inline void close_export_files() {
+  for (host::RecordFile* f : {&host::ARTICLE, &host::BANK, &host::DEBIT, &host::DETVTE, &host::EANART, &host::ENTVTE,
+                              &host::MAGASIN, &host::MEMBRE})
+    host::release_file(*f);
+  host::CONTROLEXPORT.close();
+}
+
+}  // namespace testing_support
