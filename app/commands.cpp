@@ -4,12 +4,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "app/module_loader.h"
+#include "app/terminal_status.h"
 #include "host/cp1252.h"
 #include "host/data_library.h"
 #include "host/database.h"
@@ -18,6 +21,8 @@
 #include "host/headless.h"
 #include "host/log_library.h"
 #include "host/paths.h"
+#include "host/picture.h"
+#include "host/threads.h"
 #include "host/record_json.h"
 #include "host/records.h"
 #include "app/store_list.h"
@@ -104,6 +109,41 @@ void Commands::add_to(CLI::App& cli) {
       "Dates dd/mm/yyyy or yyyy-mm-dd; stores 1,5,12 or ranges 3-7.");
   call->callback([this] { chosen_ = [this] { return this->call(); }; });
 
+  launch_folder_ = std::filesystem::current_path().string();
+  auto add_range = [this](CLI::App* c, const char* default_text) {
+    c->add_option("--from", from_, std::string("First sales day (dd/mm/yyyy or yyyy-mm-dd; ") + default_text + ")");
+    c->add_option("--to", to_, std::string("Last sales day (") + default_text + ")");
+    c->add_option("--stores", stores_, "Only these stores: 1,5,12 or ranges 3-7");
+  };
+
+  auto* exp = cli.add_subcommand(
+      "export-accounting", "Export sales days to the accounting CSV, as the window \"Exportation des ventes\" does");
+  add_range(exp, "default: yesterday");
+  exp->add_flag("--skip-exported", skip_exported_, "Leave out the days already exported at least once");
+  exp->add_option("--dir", dir_, "Folder of the export file (default: the folder kept by the window)");
+  exp->footer(
+      "Opens the export window headless, sets its dates, stores, option and folder, presses Ok and closes it\n"
+      "(the window's options are kept as a person would leave them). Prints the export file and the run's log.\n"
+      "Exit status: 0 the run had no error (log *O.INF), 1 it had errors (log *E.INF), 2 bad usage.");
+  exp->callback([this] { chosen_ = [this] { return this->export_accounting(); }; });
+
+  auto* status = cli.add_subcommand("status", "List the sales days with their accounting export state");
+  add_range(status, "default: every day");
+  status->add_flag("--json", json_, "Print JSON: [{\"store\":12,\"date\":\"2010-06-04\",\"no_ent\":1,\"icon\":3}, ...]");
+  status->add_flag("--summary", summary_, "Print only the number of days in each state");
+  status->footer(
+      "States (the icons of the export window's list): 0 no icon (exported, no ticket now), 1 not exported,\n"
+      "2 incomplete update (cannot be exported), 3 exported and unchanged, 4 changed since its export,\n"
+      "5 exported but its update is now incomplete. Most recent days first.");
+  status->callback([this] { chosen_ = [this] { return this->status(); }; });
+
+  auto* control = cli.add_subcommand(
+      "control", "Control the exported days: export those never exported, report those changed since");
+  control->add_option("--file", file_, "Export file for the days never exported")->required();
+  control->add_option("--stores", stores_, "Only these stores: 1,5,12 or ranges 3-7");
+  control->footer("Exit status: 0 no error (log *O.INF), 1 errors or changed days (log *E.INF), 2 bad usage.");
+  control->callback([this] { chosen_ = [this] { return this->control(); }; });
+
   auto* open = cli.add_subcommand("open", "Run a window procedure headless, driven by a script of user actions");
   open->add_option("procedure", procedure_, "Window procedure (EXPORTVTEW, GENERATIONDESFICHIER, ...)")->required();
   open->add_option("--script", script_, "Script file (set, tick, press, pick, key, answer, close...)");
@@ -184,6 +224,27 @@ int Commands::demo() {
   }
   std::cout << "\n== Menu entries registered by the plug-in\n";
   if (int status = plugins(); status != 0) return status;
+  std::cout << "\n== Accounting export of every sales day not exported yet (into " << here << "/exports)\n";
+  {
+    host::use_file(host::ENTVTE);
+    int32_t first = host::TODAY();
+    host::ENTVTE.set(host::EV_K_MAG_DATE);
+    for (host::ENTVTE.next(); host::ERRORCODE() == 0; host::ENTVTE.next()) first = std::min(first, host::EV.DATE_ENT);
+    host::release_file(host::ENTVTE);
+    from_ = host::iso_date(first);
+    to_.clear();
+    stores_.clear();
+    skip_exported_ = true;
+    dir_ = here + "/exports";
+    ::mkdir(dir_.c_str(), 0777);
+    int status = export_accounting();
+    if (status == 2) return 1;
+    if (status == 1) std::cout << "(the log names the days that could not be exported)\n";
+  }
+  std::cout << "\n== Export state of the sales days\n";
+  from_.clear();
+  summary_ = true;
+  if (int status = this->status(); status != 0) return status;
   std::cout << "\nDatabase: " << here << "/zabowin.db (try: sqlite3 " << here << "/zabowin.db 'select * from MAGASIN')\n";
   return 0;
 }
@@ -302,6 +363,198 @@ int Commands::open() {
   auto problems = h.problems();
   for (const std::string& p : problems) std::cerr << "zabowin: " << script_ << ": " << p << "\n";
   return problems.empty() ? 0 : 1;
+}
+
+std::string Commands::from_launch_folder(const std::string& path) const {
+  std::filesystem::path p(path);
+  return p.is_absolute() ? path : (std::filesystem::path(launch_folder_) / p).lexically_normal().string();
+}
+
+bool Commands::read_range(int32_t default_from, int32_t default_to, int32_t& from, int32_t& to, uint8_t* tmag) {
+  from = default_from;
+  to = default_to;
+  for (auto [text, value, name] : {std::tuple{&from_, &from, "--from"}, std::tuple{&to_, &to, "--to"}}) {
+    if (text->empty()) continue;
+    auto d = host::parse_date(*text);
+    if (!d) {
+      std::cerr << "zabowin: " << name << ": not a date (dd/mm/yyyy or yyyy-mm-dd): " << *text << "\n";
+      return false;
+    }
+    *value = *d;
+  }
+  std::string error;
+  if (!stores_.empty() && !read_store_list(stores_, tmag, error)) {
+    std::cerr << "zabowin: --stores: " << error << "\n";
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// The path a person can open: host paths of the data folder made absolute.
+std::string shown_path(const std::string& host_path) {
+  std::string native = host::native_path(host_path);
+  if (!native.empty() && native[0] == '/') return native;
+  return host::to_utf8(host::current_folder()) + "/" + native;
+}
+
+// The run log's final name: the current log with its "O.INF" or "E.INF" ending. Returns
+// the exit status it stands for (0 or 1), or -1 when no renamed log is found.
+int run_outcome(const std::string& log, std::string& final_name) {
+  for (bool errors : {true, false}) {
+    std::string name = host::status_log_name(log, errors);
+    if (host::file_exists(name)) {
+      final_name = name;
+      return errors ? 1 : 0;
+    }
+  }
+  final_name = log;
+  return -1;
+}
+
+// A message box's text with its "|" line breaks as real ones.
+std::string one_line_per_row(std::string text) {
+  for (char& c : text)
+    if (c == '|') c = '\n';
+  return text;
+}
+
+constexpr const char* kLegends[] = {
+    "-",
+    "Journée de vente non exportée",
+    "Journée de vente avec un erreur de stock ne pouvant pas être exportée",
+    "Journée de vente déjà exportée",
+    "Journée de vente modifiée depuis leur dernière exportation",
+    "~croixv.ico (exportée, mise à jour incomplète depuis)",
+};
+
+}  // namespace
+
+int Commands::export_accounting() {
+  int32_t from = 0, to = 0;
+  uint8_t tmag[plugin::kStoreSelectionSize] = {};
+  if (!read_range(host::TODAY() - 1, host::TODAY() - 1, from, to, tmag)) return 2;
+  std::string error;
+  const Module* m = load_module(error);
+  if (!m) return fail(error);
+  if (!host::Database::get()) return fail(host::ERROR());
+
+  // The script a person would follow in the window.
+  std::string script = "set DATED " + host::FORMAT(from, "@d6") + "\nset DATEF " + host::FORMAT(to, "@d6") + "\n";
+  if (stores_.empty()) {
+    script += "untick SELECTMAG\n";
+  } else {
+    // The store window lists the stores of MAGASIN: every listed store must be one.
+    script += "tick SELECTMAG\npress NONE\n";
+    host::use_file(host::MAGASIN);
+    for (int code = 0; code < plugin::kStoreSelectionSize; ++code) {
+      if (!tmag[code]) continue;
+      host::MAG.CODE_MAG = uint16_t(code);
+      host::MAGASIN.get(host::MAG_K_CODE_MAG);
+      if (host::ERRORCODE() != 0) {
+        host::release_file(host::MAGASIN);
+        return fail("--stores: store " + std::to_string(code) + " is not a store of this head office (MAGASIN)", 2);
+      }
+      script += "pick LIST =" + std::to_string(code) + "\npress TOGGLE\n";
+    }
+    host::release_file(host::MAGASIN);
+    script += "press OKBUTTON\n";
+  }
+  script += skip_exported_ ? "tick NEEXPO\n" : "untick NEEXPO\n";
+  if (!dir_.empty()) script += "set DOSSIER " + from_launch_folder(dir_) + "\n";
+  script += "press OKBUTTON\nclose\n";
+
+  host::HeadlessBackend& h = host::install_headless();
+  show_progress_on_terminal(h);
+  if (!h.add_script_text(script)) return fail("cannot prepare the window script", 2);
+  auto window = window_procedure(*m, "EXPORTVTEW");
+  if (!window) return fail("the module has no EXPORTVTEW");
+  window();
+  host::join_started_threads();
+
+  const std::string done = host::cp("Exportation terminée dans le fichier ");
+  for (const host::ShownMessage& msg : h.messages()) {
+    if (msg.text.rfind(done, 0) == 0) std::cout << "Export file: " << shown_path(msg.text.substr(done.size())) << "\n";
+    else std::cout << one_line_per_row(host::to_utf8(msg.text)) << "\n";
+  }
+  for (const std::string& p : h.problems()) std::cerr << "zabowin: window script: " << p << "\n";
+  std::string log;
+  int outcome = run_outcome(host::current_log(), log);
+  std::cout << "Log: " << shown_path(log) << "\n";
+  if (!h.problems().empty() || outcome < 0) return 2;
+  return outcome;
+}
+
+int Commands::status() {
+  int32_t from = 0, to = 0;
+  uint8_t tmag[plugin::kStoreSelectionSize] = {};
+  if (!read_range(INT32_MIN, INT32_MAX, from, to, tmag)) return 2;
+  std::string error;
+  const Module* m = load_module(error);
+  if (!m) return fail(error);
+  if (!host::Database::get()) return fail(host::ERROR());
+  // The window lists every day with its state; it is opened and closed at once.
+  host::HeadlessBackend& h = host::install_headless();
+  auto window = window_procedure(*m, "EXPORTVTEW");
+  if (!window) return fail("the module has no EXPORTVTEW");
+  window();
+  host::join_started_threads();
+  for (const host::ShownMessage& msg : h.messages()) std::cerr << "zabowin: " << host::to_utf8(msg.text) << "\n";
+
+  nlohmann::json out = nlohmann::json::array();
+  int counts[6] = {};
+  for (const host::ListRow& row : h.list_rows("exportvteW", "LIST")) {
+    if (row.size() < 3) continue;
+    int store = std::atoi(row[0].text.c_str());
+    int32_t date = host::parse_date(host::strip_leading(row[1].text)).value_or(0);
+    if (date < from || date > to || (!stores_.empty() && (store >= plugin::kStoreSelectionSize || !tmag[store])))
+      continue;
+    int icon = row[0].icon;
+    if (icon >= 0 && icon <= 5) ++counts[icon];
+    if (json_) {
+      out.push_back({{"store", store}, {"date", host::iso_date(date)}, {"no_ent", std::atoll(row[2].text.c_str())},
+                     {"icon", icon}});
+    } else if (!summary_) {
+      std::cout << host::FORMAT(store, "@n03") << "  " << host::iso_date(date) << "  " << icon << "  "
+                << (icon >= 0 && icon <= 5 ? kLegends[icon] : "?") << "\n";
+    }
+  }
+  if (json_) {
+    std::cout << out.dump() << "\n";
+    return 0;
+  }
+  int total = 0;
+  for (int c : counts) total += c;
+  std::cout << total << " sales days";
+  for (int icon = 0; icon <= 5; ++icon)
+    if (counts[icon]) std::cout << "\n  " << counts[icon] << " x " << icon << "  " << kLegends[icon];
+  std::cout << "\n";
+  return 0;
+}
+
+int Commands::control() {
+  uint8_t tmag[plugin::kStoreSelectionSize] = {};
+  int32_t from = 0, to = 0;
+  if (!read_range(0, 0, from, to, tmag)) return 2;
+  std::string error;
+  const Module* m = load_module(error);
+  if (!m) return fail(error);
+  if (!host::Database::get()) return fail(host::ERROR());
+  host::HeadlessBackend& h = host::install_headless();
+  print_messages(h);
+  show_progress_on_terminal(h);
+  // A run log as the windows open one, renamed by the outcome.
+  std::string log = host::LOGBOTNAMEFILE(0);
+  host::BOTLOG(host::cp("Contrôle des exportations des ventes"), log);
+  uint8_t myerror = 0;
+  std::string path = host::from_utf8_lossy(from_launch_folder(file_));
+  m->controlexportvte(&myerror, tmag, stores_.empty() ? 0 : 1, path.c_str());
+  std::string final_name = host::status_log_name(log, myerror == 1);
+  host::rename_file(log, final_name);
+  if (host::file_exists(path)) std::cout << "Export file: " << shown_path(path) << "\n";
+  std::cout << "Log: " << shown_path(final_name) << "\n";
+  return myerror ? 1 : 0;
 }
 
 }  // namespace app

@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,6 +32,14 @@ class Commands {
   int plugins();
   int call();
   int open();
+  int export_accounting();
+  int status();
+  int control();
+
+  // Reads --from, --to and --stores; false (with the reason printed) when one is bad.
+  bool read_range(int32_t default_from, int32_t default_to, int32_t& from, int32_t& to, uint8_t* tmag);
+  // A path typed on the command line, taken from the folder zabowin was started in.
+  std::string from_launch_folder(const std::string& path) const;
 
   std::function<int()> chosen_;
   std::string file_;
@@ -39,6 +48,11 @@ class Commands {
   std::string script_;
   std::string until_;
   DemoOptions demo_;
+  std::string launch_folder_;
+  std::string from_, to_, stores_, dir_;
+  bool skip_exported_ = false;
+  bool json_ = false;
+  bool summary_ = false;
 };
 
 }  // namespace app

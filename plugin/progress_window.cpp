@@ -33,10 +33,11 @@ ProgressWindow::ProgressWindow()
           .height = 90}) {}
 
 void ProgressWindow::open(std::string_view caption, std::string_view percent_text, std::string_view user_text) {
-  window.open();
+  // The window shows its texts from the start.
   window.set_title(std::string(caption));
   window.set_text(PERCENTSTRING, std::string(percent_text));
   window.set_text(USERSTRING, std::string(user_text));
+  window.open();
 }
 
 void ProgressWindow::set_user_text(std::string_view text) { window.set_text(USERSTRING, std::string(text)); }
