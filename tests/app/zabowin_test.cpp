@@ -9,6 +9,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "tests/export_compta/sales_day_fixture.h"
 #include "tests/temp_office.h"
 
 namespace {
@@ -18,8 +19,9 @@ struct Result {
   std::string out;
 };
 
-Result zabowin(const std::string& args) {
-  std::string command = std::string(std::getenv("ZABOWIN_BUILD")) + "/zabowin " + args + " 2>&1";
+Result zabowin(const std::string& args, const std::string& now = "") {
+  std::string command = (now.empty() ? "" : "ZABOWIN_NOW=" + now + " ") + std::getenv("ZABOWIN_BUILD") + "/zabowin " +
+                        args + " 2>&1";
   std::FILE* pipe = popen(command.c_str(), "r");
   Result r{-1, ""};
   if (!pipe) return r;
@@ -95,9 +97,73 @@ TEST_F(Zabowin, DemoDataIsTheSameForTheSameSeed) {
 TEST_F(Zabowin, OpenRunsAWindowFromAScript) {
   std::ofstream("script.txt") << "press OKBUTTON\n";
   Result r = zabowin("open EXPORTVTEW --script script.txt");
-  // The window is not built yet: it only logs that, and the script line is left over.
   EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("[message] Aucune données à exporter"), std::string::npos) << r.out;
+  std::ofstream("bad.txt") << "press NOSUCHBUTTON\n";
+  Result bad = zabowin("open EXPORTVTEW --script bad.txt");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.out.find("window exportvteW has no control NOSUCHBUTTON"), std::string::npos) << bad.out;
   EXPECT_EQ(zabowin("open NOSUCHWINDOW").status, 2);
+}
+
+// The office of the accounting tests, with an incomplete day of store 15 on 4 June.
+void make_accounting_office() {
+  nlohmann::json day = nlohmann::json::parse(testing_support::kSalesDayJson);
+  day["ENTVTE"].push_back({{"NO_ENT", 3}, {"DATE_ENT", "2010-06-04"}, {"CODE_MAG", 15}, {"ETAT", 1}});
+  std::ofstream("day.json") << day.dump();
+  ASSERT_EQ(zabowin("-C office load ../day.json").status, 0);
+}
+
+TEST_F(Zabowin, AccountingExportStatusAndControl) {
+  make_accounting_office();
+  std::filesystem::create_directory("out");
+  std::string here = std::filesystem::current_path().string();
+
+  Result r = zabowin("-C office export-accounting --from 2010-06-04 --to 04/06/2010 --stores 12 --dir out",
+                     "2010-06-06T09:30:15");
+  EXPECT_EQ(r.status, 0) << r.out;
+  ASSERT_EQ(r.out.rfind("Export file: " + here + "/out/VTE20100606093015.CSV\nLog: " + here + "/office/LOG/", 0), 0u)
+      << r.out;
+  EXPECT_EQ(r.out.substr(r.out.size() - 6), "O.INF\n");
+  std::string expected;
+  for (const std::string& l : testing_support::expected_day_lines()) expected += l + "\r\n";
+  EXPECT_EQ(read_file("out/VTE20100606093015.CSV"), expected);
+
+  Result status = zabowin("-C office status --json");
+  EXPECT_EQ(status.status, 0);
+  EXPECT_EQ(nlohmann::json::parse(status.out), nlohmann::json::parse(R"([
+      {"store": 12, "date": "2010-06-05", "no_ent": 2, "icon": 1},
+      {"store": 12, "date": "2010-06-04", "no_ent": 1, "icon": 3},
+      {"store": 15, "date": "2010-06-04", "no_ent": 3, "icon": 2}])"));
+  Result listed = zabowin("-C office status --stores 12 --from 2010-06-05");
+  EXPECT_EQ(listed.out, "012  2010-06-05  1  Journée de vente non exportée\n1 sales days\n  1 x 1  Journée de vente non "
+                        "exportée\n");
+
+  // Every store, days already exported left out, the folder kept by the window: the
+  // incomplete day makes it a run with errors.
+  Result second = zabowin("-C office export-accounting --from 2010-06-04 --to 2010-06-05 --skip-exported",
+                          "2010-06-06T09:31:00");
+  EXPECT_EQ(second.status, 1) << second.out;
+  EXPECT_NE(second.out.find("Export file: " + here + "/out/VTE20100606093100.CSV"), std::string::npos) << second.out;
+  EXPECT_EQ(read_file("out/VTE20100606093100.CSV").substr(0, 16), "E;20100605;012\r\n");
+
+  // The control exports nothing new (the only day never exported is incomplete) and
+  // reports no change.
+  Result control = zabowin("-C office control --file ctl.csv --stores 12,15");
+  EXPECT_EQ(control.status, 1) << control.out;
+  EXPECT_FALSE(std::filesystem::exists("ctl.csv"));
+  Result clean = zabowin("-C office control --file ctl.csv --stores 12");
+  EXPECT_EQ(clean.status, 0) << clean.out;
+  EXPECT_EQ(clean.out.rfind("Log: " + here + "/office/LOG/", 0), 0u) << clean.out;
+
+  Result via_module = zabowin("-C office call CONTROLEXPORTVTE ctl.csv 12");
+  EXPECT_EQ(via_module.status, 0) << via_module.out;
+
+  for (const char* bad : {"export-accounting --from 31/02/2010", "export-accounting --stores 99",
+                          "export-accounting --stores 12-", "status --to tomorrow", "control"}) {
+    Result refused = zabowin(std::string("-C office ") + bad);
+    EXPECT_EQ(refused.status, 2) << bad << "\n" << refused.out;
+  }
 }
 
 }  // namespace
