@@ -494,8 +494,10 @@ int Commands::status() {
   const Module* m = load_module(error);
   if (!m) return fail(error);
   if (!host::Database::get()) return fail(host::ERROR());
-  // The window lists every day with its state; it is opened and closed at once.
+  // The window lists every day with its state; it is opened and closed at once, on a
+  // list tall enough to show every day.
   host::HeadlessBackend& h = host::install_headless();
+  h.set_list_height(0);
   auto window = window_procedure(*m, "EXPORTVTEW");
   if (!window) return fail("the module has no EXPORTVTEW");
   window();

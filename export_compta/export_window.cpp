@@ -1,5 +1,6 @@
 // The accounting export window: the sales days with their export state, the options of
 // a run, and the runs themselves.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -50,6 +51,7 @@ struct ListEntry {
   int32_t DATE_ENT;
   uint32_t NO_ENT;
   Position position;
+  int icon = -1;  // the export state; -1 until the row is shown
 };
 
 // The window's variables.
@@ -139,7 +141,9 @@ void EXPORTVTEW() {
 
   Window window(window_spec(s));
 
-  // Step 2: the sales days, most recent first, each with its export state.
+  // Step 2: the sales days, most recent first. Every day is listed at once; the export
+  // state, which costs a checksum of the whole day, is computed only for the rows the
+  // list shows, page by page as the user scrolls.
   auto BRW1_STATUS = [&]() -> int {
     ENTVTE.get(EV_K_NO_ENT);
     if (ERRORCODE() != 0) return 0;
@@ -152,23 +156,38 @@ void EXPORTVTEW() {
     if (s.CRCVALUE == 0) return 0;
     return s.CRCVALUE == EX.CRC32 && s.LONGUEUR == EX.LONGUEUR ? 3 : 4;
   };
+  // The rows shown: their states, and rows 1, 3, 5... of the page tinted.
+  auto BRW1_LOADPAGE = [&] {
+    Control& list = window.control(LIST);
+    int first = std::max(1, list.first_visible);
+    int count = window.visible_rows(LIST);
+    int last = count > 0 ? std::min<int>(first + count - 1, int(entries.size())) : int(entries.size());
+    for (int row = first; row <= last; ++row) {
+      ListEntry& e = entries[row - 1];
+      if (e.icon < 0) {
+        EV.NO_ENT = e.NO_ENT;
+        e.icon = BRW1_STATUS();
+      }
+      int32_t background = (row - first) % 2 == 0 ? kOddRowColour : -1;
+      ListRow& cells = list.rows[row - 1];
+      cells[0].icon = e.icon;
+      for (int c = 0; c < 2; ++c) cells[c].bg = cells[c].selected_bg = background;
+    }
+    window.display(LIST);
+  };
   auto BRW1_FILLQUEUE = [&] {
     entries.clear();
     std::vector<ListRow> rows;
     ENTVTE.set(EV_K_DATE_MAG);
     if (ERRORCODE() != 0) StandardWarning(kWarnViewOpenError);
     for (ENTVTE.next(); ERRORCODE() == 0; ENTVTE.next()) {
-      ListEntry e{EV.CODE_MAG, EV.DATE_ENT, EV.NO_ENT, ENTVTE.position(EV_K_DATE_MAG)};
-      int icon = BRW1_STATUS();
-      // Rows 1, 3, 5... of the page are tinted.
-      int32_t background = rows.size() % 2 == 0 ? kOddRowColour : -1;
-      rows.push_back({ListCell{FORMAT(e.CODE_MAG, "@n3"), icon, -1, background, -1, background},
-                      ListCell{FORMAT(e.DATE_ENT, "@d06"), 0, -1, background, -1, background},
-                      ListCell{std::to_string(e.NO_ENT)}});
-      entries.push_back(std::move(e));
+      entries.push_back({EV.CODE_MAG, EV.DATE_ENT, EV.NO_ENT, ENTVTE.position(EV_K_DATE_MAG)});
+      rows.push_back({ListCell{FORMAT(EV.CODE_MAG, "@n3")}, ListCell{FORMAT(EV.DATE_ENT, "@d06")},
+                      ListCell{std::to_string(EV.NO_ENT)}});
     }
     if (ERRORCODE() != kRecordNotAvailable) StandardWarning(kWarnRecordFetchError, "ENTVTE");
     window.set_rows(LIST, std::move(rows));
+    BRW1_LOADPAGE();
   };
 
   window.open();
@@ -201,6 +220,7 @@ void EXPORTVTEW() {
       case Event::kNewSelection:
         // Step 3: a newly selected day gives both dates.
         if (window.field() == LIST) {
+          BRW1_LOADPAGE();  // the list may have scrolled to show the row
           int row = window.control(LIST).selected;
           if (row >= 1 && row <= int(entries.size()) && int32_t(entries[row - 1].NO_ENT) != s.OLDEV_NO_ENT) {
             s.DATED = s.DATEF = entries[row - 1].DATE_ENT;
@@ -216,6 +236,9 @@ void EXPORTVTEW() {
           if (window.keycode() == KeyCode::kMouseRight && POPUP("Restaurer les tailles des colonnes") == 1)
             restore_columns();
         }
+        break;
+      case Event::kScroll:
+        if (window.field() == LIST) BRW1_LOADPAGE();
         break;
       case Event::kGainFocus:
         // Step 8.

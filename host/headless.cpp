@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "host/cp1252.h"
@@ -55,7 +56,7 @@ std::vector<ScriptAction> parse_script(std::string_view text, std::vector<std::s
     bool needs_target = !(same(a.verb, "focus") || same(a.verb, "close") || same(a.verb, "answer"));
     if (needs_target) a.target = std::string(next_word(rest));
     a.value = from_utf8_lossy(clip(strip_leading(rest)));
-    static const char* kVerbs[] = {"set", "tick", "untick", "press", "pick", "key", "focus", "close", "answer"};
+    static const char* kVerbs[] = {"set", "tick", "untick", "press", "pick", "scroll", "key", "focus", "close", "answer"};
     bool known = false;
     for (const char* v : kVerbs) known = known || same(a.verb, v);
     if (!known || (needs_target && a.target.empty())) {
@@ -215,7 +216,20 @@ bool HeadlessBackend::apply(Window& w, const ScriptAction& a, UserEvent& out) {
       return false;
     }
     c->selected = row;
+    // The list scrolls so that the chosen row is shown.
+    if (list_height_ > 0 && (row < c->first_visible || row >= c->first_visible + list_height_))
+      c->first_visible = std::max(1, row - list_height_ + 1);
     out = {Event::kNewSelection, c->id, KeyCode::kNone};
+    return true;
+  }
+  if (same(a.verb, "scroll")) {
+    int row = !a.value.empty() && a.value[0] == '#' ? std::atoi(a.value.c_str() + 1) : 0;
+    if (c->kind != ControlKind::kList || row < 1 || row > std::max(1, int(c->rows.size()))) {
+      problem(a, "cannot scroll " + a.target + " to " + to_utf8(a.value));
+      return false;
+    }
+    c->first_visible = row;
+    out = {Event::kScroll, c->id, KeyCode::kNone};
     return true;
   }
   if (same(a.verb, "key")) {
@@ -265,6 +279,8 @@ int HeadlessBackend::message(const MessageBox& box) {
 std::optional<std::string> HeadlessBackend::choose_folder(std::string_view, std::string_view) { return take_answer(); }
 
 std::optional<std::string> HeadlessBackend::choose_file(std::string_view, std::string_view) { return take_answer(); }
+
+int HeadlessBackend::visible_rows(const Window&, int) { return list_height_; }
 
 int HeadlessBackend::popup(const std::vector<std::string>& entries) {
   auto value = take_answer();

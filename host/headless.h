@@ -6,7 +6,8 @@
 //   tick NAME          tick the check box NAME      untick NAME   untick it
 //   press NAME         press the button NAME
 //   pick NAME #N       select row N of the list NAME  (pick NAME =TEXT: the row whose
-//                      first column reads TEXT)
+//                      first column reads TEXT); the list scrolls to show it
+//   scroll NAME #N     scroll the list NAME so that row N is its first visible row
 //   key NAME KEY       press KEY (F3, Insert, CtrlF5, Enter, ...) on the control NAME
 //   focus              the window regains the focus
 //   close              close the window
@@ -59,6 +60,8 @@ class HeadlessBackend : public WindowBackend {
   // text) and the value; the command line draws it on the terminal.
   void on_progress(std::function<void(const std::string& title, int value)> f) { on_progress_ = std::move(f); }
   size_t pending_actions() const;
+  // The rows a list shows at once (20 unless set; 0: every row, as on a very tall screen).
+  void set_list_height(int rows) { list_height_ = rows; }
 
   void opened(Window& w) override;
   void closed(Window& w) override;
@@ -68,6 +71,7 @@ class HeadlessBackend : public WindowBackend {
   std::optional<std::string> choose_folder(std::string_view title, std::string_view start) override;
   std::optional<std::string> choose_file(std::string_view title, std::string_view pattern) override;
   int popup(const std::vector<std::string>& entries) override;
+  int visible_rows(const Window& w, int control) override;
 
  private:
   bool apply(Window& w, const ScriptAction& a, UserEvent& out);
@@ -84,6 +88,7 @@ class HeadlessBackend : public WindowBackend {
   std::vector<std::string> opened_;
   std::function<void(const ShownMessage&)> on_message_;
   std::function<void(const std::string&, int)> on_progress_;
+  int list_height_ = 20;
 };
 
 // The installed headless back-end, or null when another back-end runs.

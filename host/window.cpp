@@ -197,6 +197,7 @@ void Window::set_rows(int id, std::vector<ListRow> rows) {
   Control& c = control(id);
   c.rows = std::move(rows);
   if (c.selected > int(c.rows.size())) c.selected = int(c.rows.size());
+  if (c.first_visible > int(c.rows.size())) c.first_visible = std::max<int>(1, int(c.rows.size()));
   if (open_) backend().changed(*this, id);
 }
 
@@ -211,6 +212,8 @@ void Window::set_format(int id, std::string format) {
 }
 
 void Window::set_timer(int hundredths) { spec_.timer = hundredths; }
+
+int Window::visible_rows(int id) { return backend().visible_rows(*this, id); }
 
 void Window::display(int id) {
   if (open_) backend().changed(*this, id);

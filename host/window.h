@@ -25,7 +25,8 @@ namespace host {
 
 enum class ControlKind { kPrompt, kEntry, kCheck, kSpin, kButton, kList, kProgress, kGroup, kImage, kPanel };
 
-enum class Event { kNone, kOpenWindow, kAccepted, kNewSelection, kTimer, kAlertKey, kCloseWindow, kGainFocus };
+// kScroll: the rows a list shows changed (its first visible row moved).
+enum class Event { kNone, kOpenWindow, kAccepted, kNewSelection, kTimer, kAlertKey, kCloseWindow, kGainFocus, kScroll };
 
 enum class KeyCode {
   kNone, kEnter, kEscape, kTab, kShiftTab, kUp, kDown, kLeft, kRight, kInsert, kDelete,
@@ -88,6 +89,7 @@ struct Control {
   std::vector<std::string> icons;  // icon list, entry 1 first
   std::vector<ListRow> rows;
   int selected = 0;          // 1-based selected row, 0 = none
+  int first_visible = 1;     // 1-based row shown at the top of the list
   std::vector<KeyCode> alert_keys;
 };
 
@@ -134,6 +136,8 @@ class Window {
   void set_rows(int id, std::vector<ListRow> rows);
   void select_row(int id, int row);
   void set_format(int id, std::string format);
+  // How many rows of the list the back-end shows at once (0: every row).
+  int visible_rows(int id);
   void set_timer(int hundredths);
   int timer() const { return spec_.timer; }
   // Shows the bound values again (one control, or all with 0).
@@ -193,6 +197,8 @@ class WindowBackend {
   virtual int message(const MessageBox& box) = 0;
   virtual std::optional<std::string> choose_folder(std::string_view title, std::string_view start) = 0;
   virtual std::optional<std::string> choose_file(std::string_view title, std::string_view pattern) = 0;
+  // How many rows of a list are shown at once; 0 when every row is.
+  virtual int visible_rows(const Window& w, int control) = 0;
   // A pop-up menu at the pointer; the 1-based entry chosen, 0 when dismissed.
   virtual int popup(const std::vector<std::string>& entries) = 0;
 };

@@ -49,8 +49,9 @@ class ExportWindow : public testing_support::TempOffice {
     TempOffice::TearDown();
   }
   // Opens the window, runs the script, and returns the list as it was last shown.
-  std::vector<Row> session(const std::string& script) {
+  std::vector<Row> session(const std::string& script, int list_height = 20) {
     HeadlessBackend& h = install_headless();
+    h.set_list_height(list_height);
     EXPECT_TRUE(h.add_script_text(script));
     EXPORTVTEW();
     join_started_threads();
@@ -145,6 +146,21 @@ TEST_F(ExportWindow, ASelectedRowGivesBothDatesAndFocusReloads) {
                                       "A;000001;0000003000;0000003000;3612345678901;2000001001028;12 ;09:15:00",
                                       "R;ESP;0000003000", "B;RB ;0000003000"}));
   EXPECT_EQ(logs_ending_with("O.INF"), 1);
+}
+
+TEST_F(ExportWindow, StatesAreComputedForTheRowsShownOnly) {
+  // A list two rows high: the first page is loaded at open; scrolling loads the next
+  // one, whose first row is tinted again.
+  EXPECT_EQ(session("close\n", 2), (std::vector<Row>{{" 12", "01/07/2010", 1, true},
+                                                      {" 12", "05/06/2010", 1, false},
+                                                      {" 12", "04/06/2010", 0, false},
+                                                      {" 15", "04/06/2010", 0, false},
+                                                      {" 15", "03/06/2010", 0, false}}));
+  EXPECT_EQ(session("scroll LIST #4\nclose\n", 2), (std::vector<Row>{{" 12", "01/07/2010", 1, true},
+                                                                      {" 12", "05/06/2010", 1, false},
+                                                                      {" 12", "04/06/2010", 0, false},
+                                                                      {" 15", "04/06/2010", 2, true},
+                                                                      {" 15", "03/06/2010", 1, false}}));
 }
 
 TEST_F(ExportWindow, OptionsComeFromTheIniFileAndGoBackAtClose) {
