@@ -12,6 +12,7 @@
 #include "host/error_state.h"
 #include "host/log_library.h"
 #include "host/picture.h"
+#include "host/read_batch.h"
 #include "host/records.h"
 #include "plugin/procedures.h"
 #include "plugin/progress_window.h"
@@ -88,13 +89,15 @@ void CONTROLEXPORTVTE(uint8_t& MYERROR, uint8_t* TMAG, uint8_t SELM, std::string
         if (ERRORCODE() != 0) StandardWarning(kWarnViewOpenError);
         GETNEXTRECORD();
         break;
-      case Event::kTimer:
+      case Event::kTimer: {
+        ReadBatch batch;  // the batch's checksums read under one snapshot
         progress.RECORDSTHISCYCLE = 0;
         while (RECORDSTATUS == 0 && progress.RECORDSTHISCYCLE < progress.RECORDSPERCYCLE) {
           PROCESSRECORD();
           GETNEXTRECORD();
         }
         break;
+      }
       default: break;
     }
   }

@@ -20,6 +20,7 @@
 #include "host/network_library.h"
 #include "host/paths.h"
 #include "host/picture.h"
+#include "host/read_batch.h"
 #include "host/records.h"
 #include "host/threads.h"
 #include "host/window.h"
@@ -162,6 +163,7 @@ void EXPORTVTEW() {
     int first = std::max(1, list.first_visible);
     int count = window.visible_rows(LIST);
     int last = count > 0 ? std::min<int>(first + count - 1, int(entries.size())) : int(entries.size());
+    ReadBatch batch;
     for (int row = first; row <= last; ++row) {
       ListEntry& e = entries[row - 1];
       if (e.icon < 0) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -14,6 +15,15 @@ namespace host {
 // `s` without its trailing blanks (the host's CLIP).
 inline std::string_view clip(std::string_view s) {
   size_t n = s.size();
+  // Fixed fields are mostly blanks at their end (a 1,000-byte line record): skip them
+  // eight at a time.
+  constexpr uint64_t kEightBlanks = 0x2020202020202020ull;
+  while (n >= 8) {
+    uint64_t word;
+    std::memcpy(&word, s.data() + n - 8, 8);
+    if (word != kEightBlanks) break;
+    n -= 8;
+  }
   while (n > 0 && s[n - 1] == ' ') --n;
   return s.substr(0, n);
 }
