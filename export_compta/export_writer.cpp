@@ -1,6 +1,7 @@
 #include "export_compta/export_writer.h"
 
 #include <cmath>
+#include <unordered_map>
 
 #include "export_compta/checksum.h"
 #include "host/data_library.h"
@@ -57,6 +58,16 @@ bool EXPORTADD(uint32_t& CRCVALUE, uint32_t& LONGUEUR, uint8_t& TEST2, uint8_t P
   bool write_failed = false;
   int write_error = 0;
   std::string write_error_text;
+
+  // The article of each bar code met in the day, as its lookups left the EANART and
+  // ARTICLE buffers, with the two codes of its lines: a day sells the same articles
+  // many times, and nothing writes those files during the call.
+  struct ArticleCodes {
+    EanartRecord e_art;
+    ArticleRecord art;
+    std::string codes;
+  };
+  std::unordered_map<int64_t, ArticleCodes> articles;
 
   auto remember_write_failure = [&] {
     if (write_failed) return;
@@ -129,18 +140,25 @@ bool EXPORTADD(uint32_t& CRCVALUE, uint32_t& LONGUEUR, uint8_t& TEST2, uint8_t P
     DVT.NO_DEBIT = DEB.NO_DEBIT;
     DETVTE.set_from(DVT_K_NO_DEB);
     for (DETVTE.next(); ERRORCODE() == 0 && DVT.NO_DEBIT == DEB.NO_DEBIT; DETVTE.next()) {
-      E_ART.EAN13 = DVT.CODE_EAN;
-      EANART.get(E_ART_K_EAN13);
-      if (ERRORCODE() != 0) EANART.clear();
-      ART.TAILLE = E_ART.TAILLE;
-      ART.NO_CRITMOD = E_ART.NO_CRITMOD;
-      ARTICLE.get(ART_K_CRIT_TAI);
-      if (ERRORCODE() != 0) ARTICLE.clear();
+      auto known = articles.find(DVT.CODE_EAN.units);
+      if (known == articles.end()) {
+        E_ART.EAN13 = DVT.CODE_EAN;
+        EANART.get(E_ART_K_EAN13);
+        if (ERRORCODE() != 0) EANART.clear();
+        ART.TAILLE = E_ART.TAILLE;
+        ART.NO_CRITMOD = E_ART.NO_CRITMOD;
+        ARTICLE.get(ART_K_CRIT_TAI);
+        if (ERRORCODE() != 0) ARTICLE.clear();
+        std::string codes = FORMAT(code_number(GENCODZABO(ART.NO_CRITMOD, ART.TAILLE)), "@n013") + ";" +
+                            FORMAT(code_number(EANZABO(ART.NO_CRITMOD, ART.TAILLE)), "@n013");
+        known = articles.emplace(DVT.CODE_EAN.units, ArticleCodes{E_ART, ART, std::move(codes)}).first;
+      } else {
+        E_ART = known->second.e_art;
+        ART = known->second.art;
+      }
       EMIT("A;" + FORMATEX(DVT.QTE, "@n-06") + ";" + FORMATEX(hundredths(DVT.PV.units), "@n-010") + ";" +
-           FORMATEX(hundredths(DVT.PVT.units), "@n-010") + ";" +
-           FORMAT(code_number(GENCODZABO(ART.NO_CRITMOD, ART.TAILLE)), "@n013") + ";" +
-           FORMAT(code_number(EANZABO(ART.NO_CRITMOD, ART.TAILLE)), "@n013") + ";" + csv_field(DVT.CODE_RFS.view()) +
-           ";" + FORMAT(DVT.HEURE, "@t4"));
+           FORMATEX(hundredths(DVT.PVT.units), "@n-010") + ";" + known->second.codes + ";" +
+           csv_field(DVT.CODE_RFS.view()) + ";" + FORMAT(DVT.HEURE, "@t4"));
     }
     // Step 4.7: change given, written with its sign reversed.
     if (DEB.RENDU.units != 0) {
