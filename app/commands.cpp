@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <sstream>
 
 #include "app/module_loader.h"
@@ -19,6 +20,7 @@
 #include "host/dates.h"
 #include "host/error_state.h"
 #include "host/headless.h"
+#include "host/ini.h"
 #include "host/log_library.h"
 #include "host/paths.h"
 #include "host/picture.h"
@@ -144,6 +146,21 @@ void Commands::add_to(CLI::App& cli) {
   control->footer("Exit status: 0 no error (log *O.INF), 1 errors or changed days (log *E.INF), 2 bad usage.");
   control->callback([this] { chosen_ = [this] { return this->control(); }; });
 
+  auto* inter = cli.add_subcommand(
+      "export-interchange", "Export sales to another head office (VTEN files), as the window \"Exportation des ventes "
+                            "[Format Zabo]\" does");
+  inter->add_option("--date", date_, "Most recent sales day (dd/mm/yyyy or yyyy-mm-dd; default: today)");
+  inter->add_option("--days", days_, "Sales days per store, from that day backwards (default: the window's)")
+      ->check(CLI::Range(0, 9999));
+  inter->add_option("--stores", stores_, "Only these stores: 1,5,12 or ranges 3-7 (default: every store)");
+  inter->add_option("--dir", dir_, "Folder of the files (default: the folder kept by the window)");
+  inter->add_option("--map", maps_, "Store mapping ZABO=FOURN (repeat, or 7=12,8=13); replaces the window's mapping");
+  inter->footer(
+      "Opens the interchange export window headless, sets its fields, types the mapping into \"Mappage des magasins\"\n"
+      "when --map is given, presses Ok and closes it. Prints every file written and the run's log.\n"
+      "Exit status: 0 the run had no error (log *O.INF), 1 it had errors (log *E.INF), 2 bad usage.");
+  inter->callback([this] { chosen_ = [this] { return this->export_interchange(); }; });
+
   auto* open = cli.add_subcommand("open", "Run a window procedure headless, driven by a script of user actions");
   open->add_option("procedure", procedure_, "Window procedure (EXPORTVTEW, GENERATIONDESFICHIER, ...)")->required();
   open->add_option("--script", script_, "Script file (set, tick, press, pick, key, answer, close...)");
@@ -241,6 +258,23 @@ int Commands::demo() {
     if (status == 2) return 1;
     if (status == 1) std::cout << "(the log names the days that could not be exported)\n";
   }
+  std::cout << "\n== Interchange export of every store, the last 7 sales days (into " << here
+            << "/exports/interchange, each store under its own code)\n";
+  {
+    std::string mapping;
+    host::use_file(host::MAGASIN);
+    host::MAGASIN.set(host::MAG_K_CODE_MAG);
+    for (host::MAGASIN.next(); host::ERRORCODE() == 0; host::MAGASIN.next())
+      mapping += (mapping.empty() ? "" : ",") + std::to_string(host::MAG.CODE_MAG) + "=" + std::to_string(host::MAG.CODE_MAG);
+    host::release_file(host::MAGASIN);
+    date_ = host::iso_date(host::TODAY() - 1);
+    days_ = 7;
+    stores_.clear();
+    maps_ = {mapping};
+    dir_ = here + "/exports/interchange";
+    ::mkdir(dir_.c_str(), 0777);
+    if (export_interchange() == 2) return 1;
+  }
   std::cout << "\n== Export state of the sales days\n";
   from_.clear();
   summary_ = true;
@@ -289,6 +323,15 @@ int Commands::call() {
     }
     return d.value_or(0);
   };
+  // A mapping typed as 7=12,8=13 becomes the mapping string.
+  auto mapping_arg = [&](const std::string& typed, bool& ok) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    std::string why;
+    if (read_mapping(typed, pairs, why)) return mapping_string(pairs);
+    ok = false;
+    std::cerr << "zabowin: MAPPING: " << why << "\n";
+    return std::string();
+  };
   bool ok = true;
   uint8_t myerror = 0;
   if (proc == "ADD_PLUGINS") {
@@ -314,9 +357,10 @@ int Commands::call() {
     if (!need(5, 5)) return 2;
     int32_t date = date_arg(a[0], ok);
     int days = to_int(a[1], "NB_JOUR", ok), store = to_int(a[2], "CODE_MAG", ok);
+    std::string mapping = mapping_arg(a[4], ok);
     if (!ok) return 2;
     open_log();
-    const char* name = m->exportvente(date, days, store, &myerror, host_text(a[3]).c_str(), host_text(a[4]).c_str());
+    const char* name = m->exportvente(date, days, store, &myerror, host_text(a[3]).c_str(), host_text(mapping).c_str());
     std::cout << host::to_utf8(name) << "\n";
   } else if (proc == "IMPORTVENTE") {
     if (!need(6, 6)) return 2;
@@ -330,9 +374,10 @@ int Commands::call() {
     if (!need(7, 7)) return 2;
     int32_t date = date_arg(a[0], ok);
     int days = to_int(a[1], "NB_JOUR", ok), store = to_int(a[2], "CODE_MAG", ok);
+    std::string mapping = mapping_arg(a[4], ok);
     if (!ok) return 2;
     open_log();
-    m->exportventesport2000(date, days, store, &myerror, host_text(a[3]).c_str(), host_text(a[4]).c_str(),
+    m->exportventesport2000(date, days, store, &myerror, host_text(a[3]).c_str(), host_text(mapping).c_str(),
                             host_text(a[5]).c_str(), host_text(a[6]).c_str());
   } else {
     return fail("the module exports no procedure " + procedure_, 2);
@@ -413,6 +458,29 @@ int run_outcome(const std::string& log, std::string& final_name) {
   return -1;
 }
 
+// The actions in the host's store window that tick exactly the stores of `tmag`. The
+// window lists the stores of MAGASIN: every store asked for must be one.
+bool store_window_script(const uint8_t* tmag, std::string& script) {
+  script = "press NONE\n";
+  host::use_file(host::MAGASIN);
+  bool ok = true;
+  for (int code = 0; code < plugin::kStoreSelectionSize && ok; ++code) {
+    if (!tmag[code]) continue;
+    host::MAG.CODE_MAG = uint16_t(code);
+    host::MAGASIN.get(host::MAG_K_CODE_MAG);
+    if (host::ERRORCODE() != 0) {
+      std::cerr << "zabowin: --stores: store " << code << " is not a store of this head office (MAGASIN)\n";
+      ok = false;
+    }
+    script += "pick LIST =" + std::to_string(code) + "\npress TOGGLE\n";
+  }
+  host::release_file(host::MAGASIN);
+  script += "press OKBUTTON\n";
+  return ok;
+}
+
+std::string clip_blanks(std::string_view s) { return std::string(host::clip(s)); }
+
 // A message box's text with its "|" line breaks as real ones.
 std::string one_line_per_row(std::string text) {
   for (char& c : text)
@@ -445,21 +513,9 @@ int Commands::export_accounting() {
   if (stores_.empty()) {
     script += "untick SELECTMAG\n";
   } else {
-    // The store window lists the stores of MAGASIN: every listed store must be one.
-    script += "tick SELECTMAG\npress NONE\n";
-    host::use_file(host::MAGASIN);
-    for (int code = 0; code < plugin::kStoreSelectionSize; ++code) {
-      if (!tmag[code]) continue;
-      host::MAG.CODE_MAG = uint16_t(code);
-      host::MAGASIN.get(host::MAG_K_CODE_MAG);
-      if (host::ERRORCODE() != 0) {
-        host::release_file(host::MAGASIN);
-        return fail("--stores: store " + std::to_string(code) + " is not a store of this head office (MAGASIN)", 2);
-      }
-      script += "pick LIST =" + std::to_string(code) + "\npress TOGGLE\n";
-    }
-    host::release_file(host::MAGASIN);
-    script += "press OKBUTTON\n";
+    std::string stores_script;
+    if (!store_window_script(tmag, stores_script)) return 2;
+    script += "tick SELECTMAG\n" + stores_script;
   }
   script += skip_exported_ ? "tick NEEXPO\n" : "untick NEEXPO\n";
   if (!dir_.empty()) script += "set DOSSIER " + from_launch_folder(dir_) + "\n";
@@ -557,6 +613,76 @@ int Commands::control() {
   if (host::file_exists(path)) std::cout << "Export file: " << shown_path(path) << "\n";
   std::cout << "Log: " << shown_path(final_name) << "\n";
   return myerror ? 1 : 0;
+}
+
+int Commands::export_interchange() {
+  int32_t date = host::TODAY(), unused = 0;
+  uint8_t tmag[plugin::kStoreSelectionSize] = {};
+  from_ = date_;
+  if (!read_range(date, 0, date, unused, tmag)) return 2;
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const std::string& typed : maps_) {
+    std::vector<std::pair<std::string, std::string>> more;
+    std::string why;
+    if (!read_mapping(typed, more, why)) return fail("--map: " + why, 2);
+    pairs.insert(pairs.end(), more.begin(), more.end());
+  }
+  std::string error;
+  const Module* m = load_module(error);
+  if (!m) return fail(error);
+  if (!host::Database::get()) return fail(host::ERROR());
+
+  const char* ini = "./zabowin.ini";
+  std::string folder = dir_.empty() ? host::GETINI("GenerationDesFichier", "dossier", "", ini)
+                                    : host::from_utf8_lossy(from_launch_folder(dir_));
+  // The script a person would follow in the window.
+  std::string script = "set DATEV " + host::FORMAT(date, "@d6") + "\n";
+  if (days_ >= 0) script += "set ENJOUR " + std::to_string(days_) + "\n";
+  if (stores_.empty()) {
+    script += "untick ESELMAG\n";
+  } else {
+    std::string stores_script;
+    if (!store_window_script(tmag, stores_script)) return 2;
+    script += "tick ESELMAG\n" + stores_script;
+  }
+  if (!dir_.empty()) script += "set DOSSIER " + host::to_utf8(folder) + "\n";
+  if (!maps_.empty()) {
+    // The editor shows the current pairs (or one empty row); each row gets a new pair,
+    // rows left over are blanked (a row with a blank code is dropped at Ok), and typing
+    // past the last row opens new ones.
+    int rows = mapping_editor_rows(host::GETINI("GenerationDesFichier", "MappMag", "", ini));
+    script += "press BUTTON4\n";
+    for (size_t i = 0; i < std::max(size_t(rows), pairs.size()); ++i) {
+      std::string zabo = i < pairs.size() ? pairs[i].first : "", fourn = i < pairs.size() ? pairs[i].second : "";
+      script += "type EDIT " + zabo + "\nkey EDIT Tab\ntype EDIT " + fourn + "\nkey EDIT Tab\n";
+    }
+    script += "press OKBUTTON\n";
+  }
+  script += "press OKBUTTON\nclose\n";
+
+  // The files of the folder before the run: the new ones are this run's.
+  std::string pattern = (clip_blanks(folder).empty() ? std::string() : clip_blanks(folder) + "\\") + "VTEN*.txt";
+  std::set<std::string> before;
+  for (const host::FolderEntry& f : host::list_folder(pattern)) before.insert(f.name);
+
+  host::HeadlessBackend& h = host::install_headless();
+  show_progress_on_terminal(h);
+  if (!h.add_script_text(script)) return fail("cannot prepare the window script", 2);
+  auto window = window_procedure(*m, "GENERATIONDESFICHIER");
+  if (!window) return fail("the module has no GENERATIONDESFICHIER");
+  window();
+  host::join_started_threads();
+
+  for (const host::ShownMessage& msg : h.messages()) std::cout << one_line_per_row(host::to_utf8(msg.text)) << "\n";
+  for (const std::string& p : h.problems()) std::cerr << "zabowin: window script: " << p << "\n";
+  std::string prefix = clip_blanks(folder).empty() ? std::string() : clip_blanks(folder) + "\\";
+  for (const host::FolderEntry& f : host::list_folder(pattern))
+    if (!before.count(f.name)) std::cout << "File: " << shown_path(prefix + f.name) << "\n";
+  std::string log;
+  int outcome = run_outcome(host::current_log(), log);
+  std::cout << "Log: " << shown_path(log) << "\n";
+  if (!h.problems().empty() || outcome < 0) return 2;
+  return outcome;
 }
 
 }  // namespace app

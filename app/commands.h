@@ -35,6 +35,7 @@ class Commands {
   int export_accounting();
   int status();
   int control();
+  int export_interchange();
 
   // Reads --from, --to and --stores; false (with the reason printed) when one is bad.
   bool read_range(int32_t default_from, int32_t default_to, int32_t& from, int32_t& to, uint8_t* tmag);
@@ -53,6 +54,9 @@ class Commands {
   bool skip_exported_ = false;
   bool json_ = false;
   bool summary_ = false;
+  std::string date_;
+  int days_ = -1;
+  std::vector<std::string> maps_;
 };
 
 }  // namespace app

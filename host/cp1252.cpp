@@ -97,4 +97,17 @@ std::string from_utf8_lossy(std::string_view utf8) {
   return *convert(utf8, [](std::string& out) { out += '?'; return true; });
 }
 
+std::string upper(std::string_view cp1252) {
+  std::string out(cp1252);
+  for (char& ch : out) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 'a' && c <= 'z') c -= 32;
+    else if (c >= 0xE0 && c <= 0xFE && c != 0xF7) c -= 32;  // à..þ except ÷
+    else if (c == 0x9A || c == 0x9C || c == 0x9E) c -= 16;  // š œ ž
+    else if (c == 0xFF) c = 0x9F;                           // ÿ
+    ch = static_cast<char>(c);
+  }
+  return out;
+}
+
 }  // namespace host

@@ -30,4 +30,8 @@ namespace host {
 // A host text from a literal written in this source (UTF-8): cp("Exportation terminée").
 inline std::string cp(std::string_view utf8_literal) { return from_utf8_lossy(utf8_literal); }
 
+// A host text in capitals (the host's UPPER): ASCII letters and the accented letters of
+// Windows-1252 ("é" gives "É", "œ" gives "Œ", "ÿ" gives "Ÿ").
+std::string upper(std::string_view cp1252);
+
 }  // namespace host

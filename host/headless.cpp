@@ -56,7 +56,7 @@ std::vector<ScriptAction> parse_script(std::string_view text, std::vector<std::s
     bool needs_target = !(same(a.verb, "focus") || same(a.verb, "close") || same(a.verb, "answer"));
     if (needs_target) a.target = std::string(next_word(rest));
     a.value = from_utf8_lossy(clip(strip_leading(rest)));
-    static const char* kVerbs[] = {"set", "tick", "untick", "press", "pick", "scroll", "key", "focus", "close", "answer"};
+    static const char* kVerbs[] = {"set", "type", "tick", "untick", "press", "pick", "scroll", "key", "focus", "close", "answer"};
     bool known = false;
     for (const char* v : kVerbs) known = known || same(a.verb, v);
     if (!known || (needs_target && a.target.empty())) {
@@ -184,6 +184,10 @@ bool HeadlessBackend::apply(Window& w, const ScriptAction& a, UserEvent& out) {
     }
     out = {Event::kAccepted, c->id, KeyCode::kNone};
     return true;
+  }
+  if (same(a.verb, "type")) {
+    if (!c->value.set_text(a.value, c->picture)) problem(a, "\"" + to_utf8(a.value) + "\" is not a valid value for " + a.target + " (" + c->picture + ")");
+    return false;  // no event: the next action follows
   }
   if (same(a.verb, "tick") || same(a.verb, "untick")) {
     if (c->kind != ControlKind::kCheck) {

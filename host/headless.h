@@ -2,7 +2,10 @@
 // windows, and a transcript records what they showed.
 //
 // Script lines (one action each; "#" starts a comment):
-//   set NAME VALUE     type VALUE into the entry NAME (read through its picture)
+//   set NAME VALUE     type VALUE into the entry NAME (read through its picture) and
+//                      leave it (the entry's accepted event)
+//   type NAME VALUE    type VALUE into the entry NAME and stay in it (no event; a key
+//                      such as Tab usually follows)
 //   tick NAME          tick the check box NAME      untick NAME   untick it
 //   press NAME         press the button NAME
 //   pick NAME #N       select row N of the list NAME  (pick NAME =TEXT: the row whose

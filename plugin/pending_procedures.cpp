@@ -12,11 +12,6 @@ void not_available(const char* name) { host::BOTLOG(std::string(name) + " : not 
 
 }  // namespace
 
-std::string EXPORTVENTE(int32_t, int32_t, int32_t, uint8_t&, std::string_view, std::string_view) {
-  not_available("EXPORTVENTE");
-  return "";
-}
-void GENERATIONDESFICHIER() { not_available("GENERATIONDESFICHIER"); }
 void IMPORTVENTE(std::string_view, std::string_view, uint8_t, uint8_t, uint8_t&, uint8_t, uint8_t) {
   not_available("IMPORTVENTE");
 }

@@ -1,0 +1,23 @@
+#include "interchange/interchange_format.h"
+
+#include "host/decimal.h"
+#include "host/text.h"
+
+namespace plugin {
+
+std::string interchange_amount(int64_t hundredths) {
+  std::string text = host::format_scaled(hundredths, 2);  // "-3.20"
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text;
+}
+
+std::string interchange_text(std::string_view text) {
+  std::string out(host::clip(text));
+  for (char& c : out)
+    if (c == '"') c = '\'';
+  if (out.find(';') != std::string::npos) out = "\"" + out + "\"";
+  return out;
+}
+
+}  // namespace plugin

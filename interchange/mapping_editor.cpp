@@ -1,0 +1,229 @@
+// The store mapping editor "- Saisie d'une liste -": the pairs of a mapping string in an
+// editable two-column list, written back sorted on "&Ok".
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "host/cp1252.h"
+#include "host/data_library.h"
+#include "host/ini.h"
+#include "host/text.h"
+#include "host/window.h"
+#include "interchange/store_mapping.h"
+
+namespace plugin {
+namespace {
+
+using namespace host;
+
+constexpr const char* kIniFile = "./zabowin.ini";
+constexpr const char* kSection = "SaisieList";
+constexpr const char* kListVersion = "11061600";
+constexpr const char* kDesignedFormat = "80L(2)|M*~Code Zabo~@s20@80L(2)|M*~Code Fourn~@s40@";
+constexpr int32_t kOddRowColour = 0xFEE2C9;  // red 201, green 226, blue 254
+constexpr size_t kCapacity = 1000;
+
+enum Controls { PANEL1 = 1, GROUP1, PLIST, VDC_BUTTON_B2, OKBUTTON, CANCELBUTTON, BRW2_EDIT };
+
+// One row of the list (queue QLIST) with the colours of its two columns.
+struct QListRow {
+  Text<20> CODEZABO;
+  Text<40> CODEFOURN;
+  int32_t background = -1;
+};
+
+}  // namespace
+
+void SAISIELIST(std::string& PCHAINE) {
+  std::vector<QListRow> QLIST;
+  std::string CHAINE;
+  int TEST = 0;
+  std::string BRW1_FORMAT;
+  int BRW2_COLUMN = 0;
+  int BRW2_SAUVLIGNE = 0;
+  std::string edit_value;  // what the edit field over the cell holds
+
+  WindowSpec spec{"SaisieList", "- Saisie d'une liste -", "main1.ico", {}};
+  spec.controls = {
+      {.id = PANEL1, .kind = ControlKind::kPanel},
+      {.id = GROUP1, .kind = ControlKind::kGroup},
+      {.id = PLIST, .name = "PLIST", .kind = ControlKind::kList, .format = kDesignedFormat},
+      {.id = VDC_BUTTON_B2, .kind = ControlKind::kButton},
+      {.id = OKBUTTON, .name = "OKBUTTON", .kind = ControlKind::kButton, .text = "&Ok", .icon = "Ok_petit.ico",
+       .tip = cp("Cliquer ici pour valider l'opération")},
+      {.id = CANCELBUTTON, .name = "CANCELBUTTON", .kind = ControlKind::kButton, .text = "&Annuler",
+       .icon = "annul.ico", .tip = cp("Cliquer ici pour annuler l'opération")},
+  };
+  spec.width = 300;
+  spec.height = 260;
+  Window window(std::move(spec));
+
+  // The list as shown: both columns, coloured per row.
+  auto SHOWLIST = [&] {
+    std::vector<ListRow> rows;
+    for (const QListRow& r : QLIST)
+      rows.push_back({ListCell{std::string(r.CODEZABO.clipped()), 0, -1, r.background, -1, -1},
+                      ListCell{std::string(r.CODEFOURN.clipped()), 0, -1, r.background, -1, -1}});
+    window.set_rows(PLIST, std::move(rows));
+  };
+  // BRW1::CONTROL_COULEUR: odd rows light blue, even rows the list's colours.
+  auto COLOUR = [&](size_t row) { QLIST[row - 1].background = row % 2 == 1 ? kOddRowColour : -1; };
+  auto SORTLIST = [&] {
+    std::stable_sort(QLIST.begin(), QLIST.end(), [](const QListRow& a, const QListRow& b) {
+      if (a.CODEZABO.view() != b.CODEZABO.view()) return a.CODEZABO.view() < b.CODEZABO.view();
+      return a.CODEFOURN.view() < b.CODEFOURN.view();
+    });
+  };
+  auto editing = [&] { return !window.control(BRW2_EDIT).hidden; };
+
+  // BRW2::ACTIVE_SAISI: the edit field over a cell of the selected row.
+  auto ACTIVE_SAISI = [&] {
+    int row = window.control(PLIST).selected;
+    if (row < 1 || row > int(QLIST.size())) return;
+    if (BRW2_COLUMN != 1 && BRW2_COLUMN != 2) return;
+    Control& edit = window.control(BRW2_EDIT);
+    edit.picture = BRW2_COLUMN == 1 ? "@s20" : "@s40";
+    const QListRow& r = QLIST[row - 1];
+    edit_value = std::string(BRW2_COLUMN == 1 ? r.CODEZABO.clipped() : r.CODEFOURN.clipped());
+    BRW2_SAUVLIGNE = row;
+    window.hide(BRW2_EDIT, false);
+    window.display(BRW2_EDIT);
+  };
+  // BRW2::SAVE_LISTE: the edit field's value into its cell.
+  auto SAVE_LISTE = [&] {
+    if (!editing() || BRW2_SAUVLIGNE < 1 || BRW2_SAUVLIGNE > int(QLIST.size())) return;
+    QListRow& r = QLIST[BRW2_SAUVLIGNE - 1];
+    if (BRW2_COLUMN == 1) r.CODEZABO = edit_value;
+    else r.CODEFOURN = edit_value;
+    // Typing into the last row's second column opens a new row below it.
+    if (BRW2_SAUVLIGNE == int(QLIST.size()) && BRW2_COLUMN == 2) {
+      QLIST.push_back(QListRow{});
+      COLOUR(QLIST.size());
+    }
+    window.hide(BRW2_EDIT, true);
+    SHOWLIST();
+  };
+  auto EDIT_AT = [&](int row, int column) {
+    BRW2_COLUMN = column;
+    window.select_row(PLIST, row);
+    ACTIVE_SAISI();
+  };
+
+  window.controls().push_back({.id = BRW2_EDIT, .name = "EDIT", .kind = ControlKind::kEntry, .picture = "@s20",
+                               .value = edit_value, .hidden = true,
+                               .alert_keys = {KeyCode::kEnter, KeyCode::kDown, KeyCode::kUp, KeyCode::kRight,
+                                              KeyCode::kLeft, KeyCode::kTab, KeyCode::kShiftTab}});
+
+  // Opening 1 to 5.
+  window.open();
+  INIRestoreWindow(kSection, kIniFile);
+  BRW1_FORMAT = window.control(PLIST).format;
+  if (GETINI(kSection, "BRW1::SAVE", "0", kIniFile) == "1" && GETINI(kSection, "BRW1::VER", "", kIniFile) == kListVersion)
+    window.set_format(PLIST, GETINI(kSection, "BRW1::FORMAT", "", kIniFile));
+  window.control(PLIST).alert_keys = {KeyCode::kCtrlF5, KeyCode::kMouseRight, KeyCode::kMouseLeft2, KeyCode::kInsert};
+  for (auto& [zabo, fourn] : parse_mapping(PCHAINE, 59)) {
+    QListRow r;
+    r.CODEZABO = zabo;
+    r.CODEFOURN = fourn;
+    QLIST.push_back(r);
+  }
+  if (QLIST.empty()) QLIST.push_back(QListRow{});
+  SORTLIST();
+  for (size_t row = 1; row <= QLIST.size(); ++row) COLOUR(row);
+  SHOWLIST();
+  window.set_text(GROUP1, "Mappage des magasins");
+
+  auto restore_columns = [&] { window.set_format(PLIST, BRW1_FORMAT); };
+
+  while (window.accept()) {
+    switch (window.event()) {
+      case Event::kOpenWindow:
+        // Opening 6: editing starts in the first cell.
+        EDIT_AT(1, 1);
+        break;
+      case Event::kNewSelection:
+        if (window.field() == PLIST) {
+          SAVE_LISTE();  // the edit field left its cell
+          ACTIVE_SAISI();
+        }
+        break;
+      case Event::kAccepted:
+        if (window.field() == BRW2_EDIT) {
+          SAVE_LISTE();
+        } else if (window.field() == OKBUTTON) {
+          SAVE_LISTE();  // what was typed in the cell counts
+          // Writing back.
+          SORTLIST();
+          CHAINE.clear();
+          TEST = 0;
+          for (const QListRow& r : QLIST) {
+            if (r.CODEZABO.blank() || r.CODEFOURN.blank()) continue;
+            if (CHAINE.size() + r.CODEZABO.clipped().size() + r.CODEFOURN.clipped().size() + 2 > kCapacity) {
+              MESSAGE("Erreur liste tros longue");
+              TEST = 1;
+              break;
+            }
+            CHAINE += "\t" + upper(r.CODEZABO.clipped()) + "\t" + std::string(r.CODEFOURN.clipped());
+          }
+          if (!CHAINE.empty()) CHAINE = std::string(strip_leading(std::string_view(CHAINE).substr(1)));
+          // A list that does not fit keeps the window open with the user's rows.
+          if (TEST == 0) {
+            PCHAINE = CHAINE;
+            window.post(Event::kCloseWindow);
+          } else {
+            SHOWLIST();
+          }
+        } else if (window.field() == CANCELBUTTON) {
+          window.post(Event::kCloseWindow);
+        }
+        break;
+      case Event::kAlertKey:
+        if (window.field() == BRW2_EDIT) {
+          int row = BRW2_SAUVLIGNE;
+          int column = BRW2_COLUMN;
+          SAVE_LISTE();
+          int rows = int(QLIST.size());
+          switch (window.keycode()) {
+            case KeyCode::kEnter: break;
+            case KeyCode::kTab:
+            case KeyCode::kRight:
+              if (column == 1) EDIT_AT(row, 2);
+              else EDIT_AT(row < rows ? row + 1 : row, row < rows ? 1 : 2);
+              break;
+            case KeyCode::kShiftTab:
+            case KeyCode::kLeft:
+              if (column == 2) EDIT_AT(row, 1);
+              else EDIT_AT(row > 1 ? row - 1 : row, row > 1 ? 2 : 1);
+              break;
+            case KeyCode::kUp: EDIT_AT(row > 1 ? row - 1 : row, column); break;
+            case KeyCode::kDown: EDIT_AT(row < rows ? row + 1 : row, column); break;
+            default: break;
+          }
+        } else if (window.field() == PLIST) {
+          switch (window.keycode()) {
+            case KeyCode::kInsert:
+              // The column last edited, or the first.
+              if (BRW2_COLUMN != 1 && BRW2_COLUMN != 2) BRW2_COLUMN = 1;
+              ACTIVE_SAISI();
+              break;
+            case KeyCode::kMouseRight:
+              if (POPUP("Restaurer les tailles des colonnes") == 1) restore_columns();
+              break;
+            case KeyCode::kCtrlF5: restore_columns(); break;
+            default: break;  // the left double click does nothing
+          }
+        }
+        break;
+      default: break;
+    }
+  }
+
+  // Closing.
+  PUTINI(kSection, "BRW1::VER", kListVersion, kIniFile);
+  PUTINI(kSection, "BRW1::FORMAT", window.control(PLIST).format, kIniFile);
+  PUTINI(kSection, "BRW1::SAVE", "1", kIniFile);
+  INISaveWindow(kSection, kIniFile);
+  window.close();
+}
+
+}  // namespace plugin

@@ -1,0 +1,44 @@
+#include "interchange/store_mapping.h"
+
+#include <algorithm>
+
+#include "host/cp1252.h"
+
+namespace plugin {
+
+std::vector<std::pair<std::string, std::string>> parse_mapping(std::string_view DONNEES, size_t max_token) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  std::string BUFF;
+  std::string zabo;
+  bool BASCUL = false;
+  for (char c : host::clip(DONNEES)) {
+    if (c != '\t') {
+      if (BUFF.size() < max_token) BUFF += c;
+    } else if (!BASCUL) {
+      zabo = host::upper(BUFF);
+      BASCUL = true;
+      BUFF.clear();
+    } else {
+      pairs.emplace_back(zabo, BUFF);
+      BASCUL = false;
+      BUFF.clear();
+    }
+  }
+  // A last Code Fourn completes its pair; a last Code Zabo alone is dropped.
+  if (!BUFF.empty() && BASCUL) pairs.emplace_back(zabo, BUFF);
+  return pairs;
+}
+
+void RETURNLIST(std::string_view DONNEES, std::vector<TLISTEDONNEES>& LISTEDONNEES) {
+  LISTEDONNEES.clear();
+  for (auto& [zabo, fourn] : parse_mapping(DONNEES, 255)) {
+    TLISTEDONNEES entry;
+    entry.ZABO = zabo;
+    entry.FOURN = fourn;
+    LISTEDONNEES.push_back(entry);
+  }
+  std::stable_sort(LISTEDONNEES.begin(), LISTEDONNEES.end(),
+                   [](const TLISTEDONNEES& a, const TLISTEDONNEES& b) { return a.FOURN.view() < b.FOURN.view(); });
+}
+
+}  // namespace plugin

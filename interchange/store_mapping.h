@@ -1,0 +1,35 @@
+// The store mapping list: which code the receiving side uses for each store of this
+// head office.
+//
+// The mapping string holds tokens separated by tabs, taken in pairs: Code Zabo (the
+// store code here, in capitals), then Code Fourn (the code to write for it). As the
+// editor writes it: "7\t00012\t8\t00013", pairs sorted, no tab at either end.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/text.h"
+
+namespace plugin {
+
+// One pair of the list (queue TLISTEDONNEES; fields "k_zabo" and "k_fourn").
+struct TLISTEDONNEES {
+  host::Text<80> ZABO;
+  host::Text<80> FOURN;
+};
+
+// Parses the mapping string into LISTEDONNEES (emptied first): trailing blanks of the
+// string are not read, empty tokens count, a last Code Zabo without its Code Fourn is
+// dropped, codes are cut to 80 characters. Leaves the list sorted by Code Fourn.
+void RETURNLIST(std::string_view DONNEES, std::vector<TLISTEDONNEES>& LISTEDONNEES);
+
+// The pairs of a mapping string as the editor and RETURNLIST read them, tokens cut to
+// `max_token` characters and Code Zabo in capitals, in the order of the string.
+std::vector<std::pair<std::string, std::string>> parse_mapping(std::string_view DONNEES, size_t max_token);
+
+// The editor's mapping string.
+void SAISIELIST(std::string& PCHAINE);
+
+}  // namespace plugin
