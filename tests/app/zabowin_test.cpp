@@ -166,4 +166,27 @@ TEST_F(Zabowin, AccountingExportStatusAndControl) {
   }
 }
 
+TEST_F(Zabowin, InterchangeExportThroughTheWindowAndTheModule) {
+  make_accounting_office();
+  std::filesystem::create_directory("out");
+  std::string here = std::filesystem::current_path().string();
+  Result r = zabowin("-C office export-interchange --date 05/06/2010 --days 3 --map 12=112 --map 15=115 --dir out",
+                     "2010-06-06T09:30:15");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.rfind("File: " + here + "/out/VTEN0011220100606093015.txt\nLog: " + here + "/office/LOG/", 0), 0u)
+      << r.out;
+  EXPECT_EQ(read_file("out/VTEN0011220100606093015.txt").substr(0, 17), "05/06/2010;00112;");
+  // The mapping typed into the editor stays with the window; a store left out of it
+  // makes a run with errors.
+  Result again = zabowin("-C office export-interchange --date 05/06/2010 --stores 12 --map 15=115", "2010-06-06T09:31:00");
+  EXPECT_EQ(again.status, 1) << again.out;
+  EXPECT_NE(again.out.find("E.INF"), std::string::npos) << again.out;
+
+  Result call = zabowin("-C office call EXPORTVENTE 2010-06-05 1 12 ../out 12=7,15=8", "2010-06-06T09:32:00");
+  EXPECT_EQ(call.status, 0) << call.out;
+  EXPECT_EQ(call.out.rfind("VTEN0000720100606093200.txt\n", 0), 0u) << call.out;
+  EXPECT_EQ(zabowin("-C office call EXPORTVENTE 2010-06-05 1 12 ../out 12").status, 2);
+  EXPECT_EQ(zabowin("-C office export-interchange --map 12").status, 2);
+}
+
 }  // namespace
