@@ -19,7 +19,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/demo_data.h"
+#include "bench/bench_office.h"
 #include "export_compta/checksum.h"
 #include "export_compta/export_process.h"
 #include "host/data_library.h"
@@ -53,33 +53,11 @@ WHERE e.ETAT = 2
 ORDER BY e.CODE_MAG, e.DATE_ENT, d.CAISSE, d.NO_TICKET, v.NO_DETVTE;
 )";
 
-template <typename F>
-double seconds(F&& f) {
-  auto start = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  app::DemoOptions demo;
-  demo.stores = argc > 1 ? std::atoi(argv[1]) : 20;
-  demo.days = argc > 2 ? std::atoi(argv[2]) : 90;
-  demo.tickets = argc > 3 ? std::atoi(argv[3]) : 120;
-  demo.until = *parse_date("2010-06-30");
-  auto dir = std::filesystem::temp_directory_path() / ("zabo-export-bench-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  std::filesystem::current_path(dir);
-
-  app::DemoSummary made;
-  std::string error;
-  if (!app::make_demo_data(demo, made, error)) {
-    std::fprintf(stderr, "demo data: %s\n", error.c_str());
-    return 1;
-  }
-  std::printf("demo head office: %d stores, %d sales days, %d tickets, %d detail lines\n", made.stores, made.days,
-              made.tickets, made.lines);
+  bench::BenchOffice office(argc, argv, "zabo-export-bench");
+  if (!office.fill()) return 1;
   install_headless().set_list_height(0);
   LOGBOTNAMEFILE();
 
@@ -87,16 +65,11 @@ int main(int argc, char** argv) {
   // brought the file into the system's cache.
   Database::close();
   // The same rows through the sqlite3 tool.
-  std::ofstream("join.sql") << kJoin;
-  int sqlite_status = 0;
-  double sqlite_s = seconds([&] { sqlite_status = std::system("sqlite3 zabowin.db < join.sql > rows.txt"); });
-  if (sqlite_status != 0) {
-    std::fprintf(stderr, "the sqlite3 tool failed (is it installed?)\n");
-    return 1;
-  }
+  double sqlite_s = bench::BenchOffice::sqlite3_tool(kJoin, "rows.txt");
+  if (sqlite_s < 0) return 1;
 
   // The export, with the files open as the window opens them.
-  double export_s = seconds([] {
+  double export_s = bench::seconds([] {
     for (RecordFile* f : {&ARTICLE, &BANK, &DEBIT, &DETVTE, &EANART, &ENTVTE, &MAGASIN, &MEMBRE}) use_file(*f);
     CheckOpen(CONTROLEXPORT, 1);
     plugin::INITCRC32(plugin::GTABLE32);
@@ -108,7 +81,7 @@ int main(int argc, char** argv) {
   Database::close();
 
   // The state of every day, through the export window.
-  double status_s = seconds([] { plugin::EXPORTVTEW(); });
+  double status_s = bench::seconds([] { plugin::EXPORTVTEW(); });
   auto rows = headless()->list_rows("exportvteW", "LIST");
   int unchanged = 0;
   for (const ListRow& r : rows) unchanged += r[0].icon == 3;
@@ -118,8 +91,5 @@ int main(int argc, char** argv) {
               (long long)std::filesystem::file_size("rows.txt"), status_s, unchanged, rows.size());
   std::printf("export / sqlite3: %.2f (goal: at most 2.00)\n", export_s / sqlite_s);
   std::printf("status / export: %.2f (goal: at most 1.00)\n", status_s / export_s);
-  Database::close();
-  std::filesystem::current_path("/");
-  std::filesystem::remove_all(dir);
   return 0;
 }
