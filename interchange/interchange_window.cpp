@@ -9,13 +9,11 @@
 #include "host/error_state.h"
 #include "host/ini.h"
 #include "host/log_library.h"
-#include "host/network_library.h"
-#include "host/paths.h"
 #include "host/records.h"
-#include "host/threads.h"
 #include "host/window.h"
 #include "interchange/store_mapping.h"
 #include "plugin/procedures.h"
+#include "plugin/run_steps.h"
 #include "plugin/store_selection.h"
 
 namespace plugin {
@@ -88,13 +86,6 @@ void GENERATIONDESFICHIER() {
   else REMPLIRTABLEAU(SMAG, TMAG);
   window.display();
 
-  // Export run 3: the temporary folder under the current folder is emptied.
-  auto EMPTY_TEMP = [] {
-    std::string temp = std::string(clip(current_folder())) + "\\Temp\\";
-    for (const FolderEntry& f : list_folder(temp + "*.*"))
-      if (!remove_file(temp + f.name)) MESSAGE(ERROR());
-  };
-
   while (window.accept()) {
     if (window.event() != Event::kAccepted) continue;
     switch (window.field()) {
@@ -113,7 +104,7 @@ void GENERATIONDESFICHIER() {
         MYERROR = 0;
         NOMFILELOG = LOGBOTNAMEFILE();
         BOTLOG("Exportation des ventes", NOMFILELOG);
-        EMPTY_TEMP();
+        EMPTY_TEMP_FOLDER();
         // Export run 4 and 5: the stores in store-code order. Stores of code 1000 or
         // more lie outside the selection: they are exported only when every store is.
         if (ESELMAG == 0) std::fill(TMAG, TMAG + kStoreSelectionSize, 1);
@@ -128,14 +119,7 @@ void GENERATIONDESFICHIER() {
           MAGASIN.next();
         }
         // Export run 6.
-        if (MYERROR != 0) {
-          BOTLOG("Fin du traitement : Avec des erreurs");
-          rename_file(NOMFILELOG, status_log_name(NOMFILELOG, true));
-          START(REGARDER_ERREUR, "35000");
-        } else {
-          BOTLOG("Fin du traitement : OK");
-          rename_file(NOMFILELOG, status_log_name(NOMFILELOG, false));
-        }
+        END_RUN_LOG(NOMFILELOG, MYERROR);
         break;
       }
       case CANCELBUTTON: window.post(Event::kCloseWindow); break;

@@ -1,0 +1,30 @@
+#include "plugin/run_steps.h"
+
+#include "host/error_state.h"
+#include "host/log_library.h"
+#include "host/network_library.h"
+#include "host/paths.h"
+#include "host/text.h"
+#include "host/threads.h"
+#include "host/window.h"
+
+namespace plugin {
+
+void EMPTY_TEMP_FOLDER() {
+  std::string temp = std::string(host::clip(host::current_folder())) + "\\Temp\\";
+  for (const host::FolderEntry& f : host::list_folder(temp + "*.*"))
+    if (!host::remove_file(temp + f.name)) host::MESSAGE(host::ERROR());
+}
+
+void END_RUN_LOG(const std::string& NOMFILELOG, uint8_t MYERROR) {
+  if (MYERROR != 0) {
+    host::BOTLOG("Fin du traitement : Avec des erreurs");
+    host::rename_file(NOMFILELOG, host::status_log_name(NOMFILELOG, true));
+    host::START(host::REGARDER_ERREUR, "35000");
+  } else {
+    host::BOTLOG("Fin du traitement : OK");
+    host::rename_file(NOMFILELOG, host::status_log_name(NOMFILELOG, false));
+  }
+}
+
+}  // namespace plugin
