@@ -131,4 +131,13 @@ std::string iso_time(int32_t t) {
 int32_t TODAY() { return now().date; }
 int32_t CLOCK() { return now().time; }
 
+void next_second(int32_t& date, int32_t& time) {
+  constexpr int32_t kDay = 24 * 60 * 60 * 100;  // hundredths; times run from 1 to kDay
+  time += 100;
+  if (time > kDay) {
+    time -= kDay;
+    date += 1;
+  }
+}
+
 }  // namespace host

@@ -34,6 +34,9 @@ std::string iso_time(int32_t time);
 
 // Today's day number and the current host time. The environment variable
 // ZABOWIN_NOW=YYYY-MM-DDTHH:MM:SS fixes both, for reproducible runs and tests.
+// Moves a day number and host time on by one second (past midnight to the next day).
+void next_second(int32_t& date, int32_t& time);
+
 int32_t TODAY();
 int32_t CLOCK();
 

@@ -25,21 +25,8 @@ namespace {
 using namespace host;
 
 constexpr const char* kIniFile = "./zabowin.ini";
-constexpr int32_t kDayHundredths = 24 * 60 * 60 * 100;
 
 enum WaitControls { GEARS = 1, TEXT_PROMPT, P100_BAR };
-
-// A Code Fourn usable as the 5-digit store code of the file: 1 to 5 digits.
-bool five_digit_code(std::string_view fourn, int32_t& code) {
-  fourn = clip(fourn);
-  if (fourn.empty() || fourn.size() > 5) return false;
-  code = 0;
-  for (char c : fourn) {
-    if (c < '0' || c > '9') return false;
-    code = code * 10 + (c - '0');
-  }
-  return true;
-}
 
 // A 13-digit code text of the host data library as a whole number; 0 when it is not one.
 std::string whole_number(std::string_view code) {
@@ -76,7 +63,7 @@ std::string EXPORTVENTE(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, uin
   // Preparation 3. A Code Fourn that is not a code of 5 digits at most would send the
   // store's tickets under store 0 or a broken code: it counts as no entry.
   int32_t mapped = 0;
-  if (entry == LISTEDONNEES.end() || !five_digit_code(entry->FOURN.view(), mapped)) {
+  if (entry == LISTEDONNEES.end() || !mapped_store_code(entry->FOURN.view(), 5, mapped)) {
     BOTLOG(cp("Erreur de paramètre sur magasin ") + store);
     MYERROR = 1;
     ACTION += 1000;
@@ -94,8 +81,7 @@ std::string EXPORTVENTE(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, uin
   };
   build_name();
   while (ACTION == 0 && file_exists(NAME_ASCII.clipped())) {
-    time += 100;
-    if (time > kDayHundredths) time -= kDayHundredths, date += 1;
+    next_second(date, time);
     build_name();
   }
   const std::string path(NAME_ASCII.clipped());

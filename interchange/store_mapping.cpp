@@ -41,4 +41,15 @@ void RETURNLIST(std::string_view DONNEES, std::vector<TLISTEDONNEES>& LISTEDONNE
                    [](const TLISTEDONNEES& a, const TLISTEDONNEES& b) { return a.FOURN.view() < b.FOURN.view(); });
 }
 
+bool mapped_store_code(std::string_view FOURN, int max_digits, int32_t& code) {
+  FOURN = host::clip(FOURN);
+  if (FOURN.empty() || FOURN.size() > size_t(max_digits)) return false;
+  code = 0;
+  for (char c : FOURN) {
+    if (c < '0' || c > '9') return false;
+    code = code * 10 + (c - '0');
+  }
+  return true;
+}
+
 }  // namespace plugin

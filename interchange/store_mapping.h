@@ -6,6 +6,7 @@
 // editor writes it: "7\t00012\t8\t00013", pairs sorted, no tab at either end.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,11 @@ void RETURNLIST(std::string_view DONNEES, std::vector<TLISTEDONNEES>& LISTEDONNE
 // The pairs of a mapping string as the editor and RETURNLIST read them, tokens cut to
 // `max_token` characters and Code Zabo in capitals, in the order of the string.
 std::vector<std::pair<std::string, std::string>> parse_mapping(std::string_view DONNEES, size_t max_token);
+
+// A Code Fourn usable as a store code of `max_digits` digits: 1 to max_digits digits,
+// nothing else. A code that is not one would send a store's sales under store 0 or a
+// broken code.
+bool mapped_store_code(std::string_view FOURN, int max_digits, int32_t& code);
 
 // The editor's mapping string.
 void SAISIELIST(std::string& PCHAINE);

@@ -16,10 +16,5 @@ void IMPORTVENTE(std::string_view, std::string_view, uint8_t, uint8_t, uint8_t&,
   not_available("IMPORTVENTE");
 }
 void IMPORTATIONDESVENTES() { not_available("IMPORTATIONDESVENTES"); }
-void EXPORTVTESPORT2000() { not_available("EXPORTVTESPORT2000"); }
-void EXPORTVENTESPORT2000(int32_t, int32_t, int32_t, uint8_t&, std::string_view, std::string_view,
-                          std::string_view, std::string_view) {
-  not_available("EXPORTVENTESPORT2000");
-}
 
 }  // namespace plugin

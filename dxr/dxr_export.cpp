@@ -1,0 +1,236 @@
+// The DXR export of one store: every ticket of its sales days from a date backwards as
+// a ticket record and its line records, then a closing record.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "dxr/dxr_records.h"
+#include "host/cp1252.h"
+#include "host/data_library.h"
+#include "host/dates.h"
+#include "host/error_state.h"
+#include "host/log_library.h"
+#include "host/paths.h"
+#include "host/records.h"
+#include "host/text_file.h"
+#include "host/window.h"
+#include "interchange/store_mapping.h"
+#include "plugin/procedures.h"
+
+namespace plugin {
+namespace {
+
+using namespace host;
+
+constexpr const char* kIniFile = "./zabowin.ini";
+constexpr const char* kWindowName = "ExportVenteSport2000";
+
+enum ProgressControls { GEARS = 1, TEXT_PROMPT, P100_BAR };
+
+}  // namespace
+
+void EXPORTVENTESPORT2000(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, uint8_t& MYERROR,
+                          std::string_view DOSSIER, std::string_view MAPMAG, std::string_view IDF,
+                          std::string_view CODES) {
+  std::vector<TLISTEDONNEES> LISTEDONNEES;
+  std::string NOMFILE;
+  int32_t ACTION = 0;
+  int32_t CPT = 0;
+  int32_t CPTDETVTE = 0;
+  int32_t CPTADD = 0;
+  std::string TEXT;
+  uint8_t P100 = 0;
+  DxrTicket ticket;           // the fields the current ticket's records share
+  int32_t mapped_code = 0;    // the store's code in the receiving network
+  int32_t tickets_written = 0;
+  bool file_open = false;
+  bool write_failed = false;
+
+  // Preparation 1.
+  RETURNLIST(MAPMAG, LISTEDONNEES);
+  std::stable_sort(LISTEDONNEES.begin(), LISTEDONNEES.end(),
+                   [](const TLISTEDONNEES& a, const TLISTEDONNEES& b) { return a.ZABO.view() < b.ZABO.view(); });
+
+  // Preparation 2: the file's name; the folder keeps its letter case, an empty folder is
+  // the current folder, and a name already taken moves on to the next second.
+  int32_t date = TODAY(), time = CLOCK();
+  std::string folder(clip(DOSSIER));
+  auto build_name = [&] {
+    NOMFILE = dxr_file_name(IDF, date, time, CODES);
+    NAME_ASCII = folder.empty() ? NOMFILE : folder + "\\" + NOMFILE;
+  };
+  build_name();
+  while (file_exists(NAME_ASCII.clipped())) {
+    next_second(date, time);
+    build_name();
+  }
+  const std::string path(NAME_ASCII.clipped());
+  CPTADD = 0;
+
+  auto FILE_ERROR = [&](std::string_view what) {
+    BOTLOG(std::string(what) + path + " : " + ERROR());
+    MYERROR = 1;
+    write_failed = true;
+    if (ACTION < 1000) ACTION += 1000;
+  };
+
+  // Preparation 3.
+  RecordFile* const files[] = {&DEBIT, &DETVTE, &ENTVTE, &MAGASIN, &MEMBRE};
+  for (RecordFile* f : files) use_file(*f);
+  bool opens_file = FICHIER_ASCII.Used == 0;
+  use_file(FICHIER_ASCII);
+  file_open = true;
+  if (opens_file && !FICHIER_ASCII.is_open()) {
+    FILE_ERROR(cp("Erreur de création du fichier "));
+    release_file(FICHIER_ASCII);
+    file_open = false;
+  }
+
+  // Preparation 4: the progress window.
+  WindowSpec spec{kWindowName, "- Exportation des ventes -", "", {}};
+  spec.controls = {
+      {.id = GEARS, .kind = ControlKind::kImage, .icon = "Hardware - Gears.ico"},
+      {.id = TEXT_PROMPT, .name = "TEXT", .kind = ControlKind::kPrompt, .picture = "@s80"},
+      {.id = P100_BAR, .name = "P100", .kind = ControlKind::kProgress, .value = P100, .range_low = 0,
+       .range_high = 100},
+  };
+  spec.timer = 1;
+  spec.width = 240;
+  spec.height = 70;
+  Window window(std::move(spec));
+
+  auto SHOWPROGRESS = [&] {
+    P100 = static_cast<uint8_t>(NB_JOUR > 0 ? std::min<int64_t>(100, int64_t(CPT) * 100 / NB_JOUR) : 0);
+    window.display(P100_BAR);
+  };
+  auto ADD = [&](const std::string& record) {
+    if (!file_open || write_failed) return;
+    ASCII.RECORD = record;
+    FICHIER_ASCII.add();
+    if (ERRORCODE() != 0) FILE_ERROR(cp("Erreur d'écriture du fichier "));
+  };
+  // The ticket record.
+  auto ENTETE = [&] {
+    MEM.NO_CLIENT = static_cast<int32_t>(DEB.NO_CLIENT);
+    MEM.NO_MEMBRE = DEB.NO_MEMBRE;
+    MEMBRE.get(MEM_K_CLIENT_MEMBRE);
+    if (ERRORCODE() != 0) MEMBRE.clear();
+    ticket.till = DEB.CAISSE;
+    ticket.ticket = DEB.NO_TICKET;
+    ticket.store_code = mapped_code;
+    ticket.designation = dxr_designation(MAG.CODE_MAG, MAG.NOM.view(), MAG.VILLE.view());
+    ticket.date = EV.DATE_ENT;
+    ticket.card = MEM.NO_CARTE.units;
+    // The ticket's net amount: its payments less the change given back.
+    ticket.amount_hundredths = DEB.MONTANT1.hundredths() + DEB.MONTANT2.hundredths() + DEB.MONTANT3.hundredths() +
+                               DEB.MONTANT4.hundredths() - DEB.RENDU.hundredths();
+    CPTADD += 1;
+    ADD(dxr_ticket_record(ticket, DVT.HEURE));
+    ++tickets_written;
+  };
+  // A line record.
+  auto LIGNE = [&] {
+    CPTADD += 1;
+    ADD(dxr_line_record(ticket, CPTDETVTE, DVT.HEURE));
+  };
+  // The closing record.
+  auto FINFICHIER = [&] {
+    CPTADD += 1;
+    ADD(dxr_closing_record(IDF, CPTADD));
+  };
+
+  window.open();
+  INIRestoreWindow(kWindowName, kIniFile);
+  while (window.accept()) {
+    if (window.event() != Event::kTimer) continue;
+    if (ACTION == 0) {
+      TEXT = "Exportation des ventes";
+      window.set_text(TEXT_PROMPT, TEXT);
+      EV.DATE_ENT = DATE_FIN;
+      EV.CODE_MAG = 0;
+      ENTVTE.set_from(EV_K_DATE_MAG);
+      CPT = 0;
+      ACTION = 1;
+      SHOWPROGRESS();
+    } else if (ACTION == 1) {
+      // The next sales-day header of the store.
+      if (CPT >= NB_JOUR) {
+        ACTION += 1000;
+        continue;
+      }
+      ENTVTE.next();
+      if (ERRORCODE() != 0) {
+        ACTION += 1000;
+        continue;
+      }
+      if (EV.CODE_MAG != CODE_MAG) continue;
+      MAG.CODE_MAG = EV.CODE_MAG;
+      MAGASIN.get(MAG_K_CODE_MAG);
+      if (ERRORCODE() != 0) continue;
+      // A Code Fourn that is not 1 to 6 digits counts as no entry.
+      const std::string store = std::to_string(EV.CODE_MAG);
+      auto entry = std::find_if(LISTEDONNEES.begin(), LISTEDONNEES.end(),
+                                [&](const TLISTEDONNEES& e) { return e.ZABO.clipped() == store; });
+      if (entry == LISTEDONNEES.end() || !mapped_store_code(entry->FOURN.view(), 6, mapped_code)) {
+        BOTLOG(cp("Erreur de paramètre sur magasin ") + store);
+        ACTION += 1000;
+        MYERROR = 1;
+      }
+      CPT += 1;
+      ACTION += 1;
+      DEB.NO_ENT = EV.NO_ENT;
+      DEB.CAISSE = 0;
+      DEB.NO_TICKET = 0;
+      DEBIT.set_from(DEB_K_ENT_CAI_DEB);
+      SHOWPROGRESS();
+    } else if (ACTION == 2) {
+      // The next ticket of the day.
+      DEBIT.next();
+      if (ERRORCODE() != 0 || DEB.NO_ENT != EV.NO_ENT) {
+        ACTION -= 1;
+        continue;
+      }
+      DVT.NO_DEBIT = DEB.NO_DEBIT;
+      DETVTE.set_from(DVT_K_NO_DEB);
+      DETVTE.next();
+      if (ERRORCODE() != 0 || DVT.NO_DEBIT != DEB.NO_DEBIT) DETVTE.clear();
+      ENTETE();
+      ACTION += 1;
+      DVT.NO_DEBIT = DEB.NO_DEBIT;
+      DETVTE.set_from(DVT_K_NO_DEB);
+      CPTDETVTE = 0;
+      SHOWPROGRESS();
+    } else if (ACTION == 3) {
+      // The next detail line of the ticket.
+      DETVTE.next();
+      if (ERRORCODE() == 0 && DVT.NO_DEBIT == DEB.NO_DEBIT) {
+        CPTDETVTE += 1;
+        LIGNE();
+        SHOWPROGRESS();
+      } else {
+        ACTION -= 1;
+      }
+    } else if (ACTION >= 1000 && ACTION <= 2000) {
+      FINFICHIER();
+      if (file_open) {
+        release_file(FICHIER_ASCII);
+        if (ERRORCODE() != 0 && !write_failed) FILE_ERROR(cp("Erreur d'écriture du fichier "));
+        file_open = false;
+      }
+      ACTION += 2000;
+      SHOWPROGRESS();
+    } else {
+      window.post(Event::kCloseWindow);
+    }
+  }
+
+  for (RecordFile* f : files) release_file(*f);
+  if (file_open) release_file(FICHIER_ASCII);
+  INISaveWindow(kWindowName, kIniFile);
+  window.close();
+  // A file without any ticket (only its closing record), or one that could not be
+  // written completely, is removed; every file with tickets is kept.
+  if (tickets_written == 0 || write_failed) remove_file(path);
+}
+
+}  // namespace plugin
