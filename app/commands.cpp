@@ -161,6 +161,22 @@ void Commands::add_to(CLI::App& cli) {
       "Exit status: 0 the run had no error (log *O.INF), 1 it had errors (log *E.INF), 2 bad usage.");
   inter->callback([this] { chosen_ = [this] { return this->export_interchange(); }; });
 
+  auto* dxr = cli.add_subcommand(
+      "export-dxr", "Export sales as DXR files for the partner network, as the window EXPORTVTESPORT2000 does");
+  dxr->add_option("--id", idf_, "File identifier (up to 8 characters)")->required();
+  dxr->add_option("--company", company_, "Company code (up to 6 characters)")->required();
+  dxr->add_option("--date", date_, "Most recent sales day (dd/mm/yyyy or yyyy-mm-dd; default: today)");
+  dxr->add_option("--days", days_, "Sales days per store, from that day backwards (default: the window's)")
+      ->check(CLI::Range(0, 9999));
+  dxr->add_option("--stores", stores_, "Only these stores: 1,5,12 or ranges 3-7 (default: every store)");
+  dxr->add_option("--dir", dir_, "Folder of the files (default: the folder kept by the window)");
+  dxr->add_option("--map", maps_, "Store mapping ZABO=FOURN (repeat, or 7=12,8=13); replaces the window's mapping");
+  dxr->footer(
+      "Opens the DXR export window headless, sets its fields, types the mapping into \"Mappage des magasins\" when\n"
+      "--map is given, presses Ok and closes it. Prints every file written and the run's log.\n"
+      "Exit status: 0 the run had no error (log *O.INF), 1 it had errors (log *E.INF), 2 bad usage.");
+  dxr->callback([this] { chosen_ = [this] { return this->export_dxr(); }; });
+
   auto* open = cli.add_subcommand("open", "Run a window procedure headless, driven by a script of user actions");
   open->add_option("procedure", procedure_, "Window procedure (EXPORTVTEW, GENERATIONDESFICHIER, ...)")->required();
   open->add_option("--script", script_, "Script file (set, tick, press, pick, key, answer, close...)");
@@ -274,6 +290,14 @@ int Commands::demo() {
     dir_ = here + "/exports/interchange";
     ::mkdir(dir_.c_str(), 0777);
     if (export_interchange() == 2) return 1;
+
+    std::cout << "\n== DXR export of every store, the last 7 sales days (into " << here
+              << "/exports/dxr, identifier DEMO, company ZABO)\n";
+    idf_ = "DEMO";
+    company_ = "ZABO";
+    dir_ = here + "/exports/dxr";
+    ::mkdir(dir_.c_str(), 0777);
+    if (export_dxr() == 2) return 1;
   }
   std::cout << "\n== Export state of the sales days\n";
   from_.clear();
@@ -616,6 +640,16 @@ int Commands::control() {
 }
 
 int Commands::export_interchange() {
+  return store_export("GENERATIONDESFICHIER", "GenerationDesFichier", "VTEN*.txt", "");
+}
+
+int Commands::export_dxr() {
+  return store_export("EXPORTVTESPORT2000", "ExportvteSport2000", "*.*",
+                      "set IDF " + idf_ + "\nset CODES " + company_ + "\n");
+}
+
+int Commands::store_export(const char* procedure, const char* section, const char* file_pattern,
+                           const std::string& fields_script) {
   int32_t date = host::TODAY(), unused = 0;
   uint8_t tmag[plugin::kStoreSelectionSize] = {};
   from_ = date_;
@@ -633,11 +667,12 @@ int Commands::export_interchange() {
   if (!host::Database::get()) return fail(host::ERROR());
 
   const char* ini = "./zabowin.ini";
-  std::string folder = dir_.empty() ? host::GETINI("GenerationDesFichier", "dossier", "", ini)
+  std::string folder = dir_.empty() ? host::GETINI(section, "dossier", "", ini)
                                     : host::from_utf8_lossy(from_launch_folder(dir_));
   // The script a person would follow in the window.
   std::string script = "set DATEV " + host::FORMAT(date, "@d6") + "\n";
   if (days_ >= 0) script += "set ENJOUR " + std::to_string(days_) + "\n";
+  script += fields_script;
   if (stores_.empty()) {
     script += "untick ESELMAG\n";
   } else {
@@ -650,7 +685,7 @@ int Commands::export_interchange() {
     // The editor shows the current pairs (or one empty row); each row gets a new pair,
     // rows left over are blanked (a row with a blank code is dropped at Ok), and typing
     // past the last row opens new ones.
-    int rows = mapping_editor_rows(host::GETINI("GenerationDesFichier", "MappMag", "", ini));
+    int rows = mapping_editor_rows(host::GETINI(section, "MappMag", "", ini));
     script += "press BUTTON4\n";
     for (size_t i = 0; i < std::max(size_t(rows), pairs.size()); ++i) {
       std::string zabo = i < pairs.size() ? pairs[i].first : "", fourn = i < pairs.size() ? pairs[i].second : "";
@@ -661,15 +696,15 @@ int Commands::export_interchange() {
   script += "press OKBUTTON\nclose\n";
 
   // The files of the folder before the run: the new ones are this run's.
-  std::string pattern = (clip_blanks(folder).empty() ? std::string() : clip_blanks(folder) + "\\") + "VTEN*.txt";
+  std::string pattern = (clip_blanks(folder).empty() ? std::string() : clip_blanks(folder) + "\\") + file_pattern;
   std::set<std::string> before;
   for (const host::FolderEntry& f : host::list_folder(pattern)) before.insert(f.name);
 
   host::HeadlessBackend& h = host::install_headless();
   show_progress_on_terminal(h);
   if (!h.add_script_text(script)) return fail("cannot prepare the window script", 2);
-  auto window = window_procedure(*m, "GENERATIONDESFICHIER");
-  if (!window) return fail("the module has no GENERATIONDESFICHIER");
+  auto window = window_procedure(*m, procedure);
+  if (!window) return fail(std::string("the module has no ") + procedure);
   window();
   host::join_started_threads();
 

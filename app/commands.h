@@ -36,6 +36,10 @@ class Commands {
   int status();
   int control();
   int export_interchange();
+  int export_dxr();
+  // Runs a store-export window (interchange or DXR) from the options given.
+  int store_export(const char* procedure, const char* section, const char* file_pattern,
+                   const std::string& fields_script);
 
   // Reads --from, --to and --stores; false (with the reason printed) when one is bad.
   bool read_range(int32_t default_from, int32_t default_to, int32_t& from, int32_t& to, uint8_t* tmag);
@@ -57,6 +61,7 @@ class Commands {
   std::string date_;
   int days_ = -1;
   std::vector<std::string> maps_;
+  std::string idf_, company_;
 };
 
 }  // namespace app

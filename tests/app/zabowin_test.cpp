@@ -189,4 +189,23 @@ TEST_F(Zabowin, InterchangeExportThroughTheWindowAndTheModule) {
   EXPECT_EQ(zabowin("-C office export-interchange --map 12").status, 2);
 }
 
+TEST_F(Zabowin, DxrExportThroughTheWindowAndTheModule) {
+  make_accounting_office();
+  std::filesystem::create_directory("dxr");
+  std::string here = std::filesystem::current_path().string();
+  Result r = zabowin("-C office export-dxr --id F1 --company S2K --date 05/06/2010 --days 3 --stores 12 --map 12=123 "
+                     "--dir dxr",
+                     "2010-06-06T09:30:15");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.rfind("File: " + here + "/dxr/F1      20100606093015S2K\nLog: ", 0), 0u) << r.out;
+  std::string file = read_file("dxr/F1      20100606093015S2K");
+  EXPECT_EQ(file.substr(0, 20), "ET01         1000123");
+  EXPECT_EQ(file.substr(file.size() - 22), "F1      000000000009\r\n");  // 4 tickets, 4 lines, closing
+
+  Result call = zabowin("-C office call EXPORTVENTESPORT2000 2010-06-05 3 12 ../dxr 12=7 F2 S2K", "2010-06-06T09:31:00");
+  EXPECT_EQ(call.status, 0) << call.out;
+  EXPECT_TRUE(std::filesystem::exists("dxr/F2      20100606093100S2K"));
+  EXPECT_EQ(zabowin("-C office export-dxr --company S2K").status, 2);  // --id is required
+}
+
 }  // namespace
