@@ -11,6 +11,7 @@
 #include "host/error_state.h"
 #include "host/log_library.h"
 #include "host/paths.h"
+#include "host/read_batch.h"
 #include "host/records.h"
 #include "host/text_file.h"
 #include "host/window.h"
@@ -42,6 +43,7 @@ void EXPORTVENTESPORT2000(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, u
   uint8_t P100 = 0;
   DxrTicket ticket;           // the fields the current ticket's records share
   int32_t mapped_code = 0;    // the store's code in the receiving network
+  std::string designation;    // the store's designation, from MAGASIN
   int32_t tickets_written = 0;
   bool file_open = false;
   bool write_failed = false;
@@ -100,7 +102,9 @@ void EXPORTVENTESPORT2000(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, u
   Window window(std::move(spec));
 
   auto SHOWPROGRESS = [&] {
-    P100 = static_cast<uint8_t>(NB_JOUR > 0 ? std::min<int64_t>(100, int64_t(CPT) * 100 / NB_JOUR) : 0);
+    uint8_t percent = static_cast<uint8_t>(NB_JOUR > 0 ? std::min<int64_t>(100, int64_t(CPT) * 100 / NB_JOUR) : 0);
+    if (percent == P100 && CPT > 0) return;  // the bar already shows it
+    P100 = percent;
     window.display(P100_BAR);
   };
   auto ADD = [&](const std::string& record) {
@@ -115,15 +119,10 @@ void EXPORTVENTESPORT2000(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, u
     MEM.NO_MEMBRE = DEB.NO_MEMBRE;
     MEMBRE.get(MEM_K_CLIENT_MEMBRE);
     if (ERRORCODE() != 0) MEMBRE.clear();
-    ticket.till = DEB.CAISSE;
-    ticket.ticket = DEB.NO_TICKET;
-    ticket.store_code = mapped_code;
-    ticket.designation = dxr_designation(MAG.CODE_MAG, MAG.NOM.view(), MAG.VILLE.view());
-    ticket.date = EV.DATE_ENT;
-    ticket.card = MEM.NO_CARTE.units;
     // The ticket's net amount: its payments less the change given back.
-    ticket.amount_hundredths = DEB.MONTANT1.hundredths() + DEB.MONTANT2.hundredths() + DEB.MONTANT3.hundredths() +
-                               DEB.MONTANT4.hundredths() - DEB.RENDU.hundredths();
+    int64_t amount = DEB.MONTANT1.hundredths() + DEB.MONTANT2.hundredths() + DEB.MONTANT3.hundredths() +
+                     DEB.MONTANT4.hundredths() - DEB.RENDU.hundredths();
+    ticket = dxr_ticket(DEB.CAISSE, DEB.NO_TICKET, mapped_code, designation, EV.DATE_ENT, MEM.NO_CARTE.units, amount);
     CPTADD += 1;
     ADD(dxr_ticket_record(ticket, DVT.HEURE));
     ++tickets_written;
@@ -141,6 +140,9 @@ void EXPORTVENTESPORT2000(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, u
 
   window.open();
   INIRestoreWindow(kWindowName, kIniFile);
+  // The walk reads the store's days under one snapshot: the file shows one state of the
+  // records, and the many reads share one read transaction.
+  ReadBatch snapshot;
   while (window.accept()) {
     if (window.event() != Event::kTimer) continue;
     if (ACTION == 0) {
@@ -167,6 +169,7 @@ void EXPORTVENTESPORT2000(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, u
       MAG.CODE_MAG = EV.CODE_MAG;
       MAGASIN.get(MAG_K_CODE_MAG);
       if (ERRORCODE() != 0) continue;
+      designation = dxr_designation(MAG.CODE_MAG, MAG.NOM.view(), MAG.VILLE.view());
       // A Code Fourn that is not 1 to 6 digits counts as no entry.
       const std::string store = std::to_string(EV.CODE_MAG);
       auto entry = std::find_if(LISTEDONNEES.begin(), LISTEDONNEES.end(),

@@ -25,15 +25,22 @@ std::string dxr_designation(int32_t code, std::string_view name, std::string_vie
                       64);
 }
 
+DxrTicket dxr_ticket(int32_t till, int64_t ticket, int32_t store_code, const std::string& designation, int32_t date,
+                     int64_t card, int64_t amount_hundredths) {
+  return {FORMAT(till, "@n02") + FORMAT(ticket, "@n10") + FORMAT(store_code, "@n06"), designation + ddmmyyyy(date),
+          FORMAT(card, "@n13") + FORMAT(amount_hundredths, "@n017.2")};
+}
+
 std::string dxr_ticket_record(const DxrTicket& t, int32_t time) {
-  return "ET" + FORMAT(t.till, "@n02") + FORMAT(t.ticket, "@n10") + FORMAT(t.store_code, "@n06") + t.designation +
-         ddmmyyyy(t.date) + FORMAT(time, "@t05") + FORMAT(t.card, "@n13") + FORMAT(t.amount_hundredths, "@n017.2");
+  return "ET" + t.till_ticket_store + t.designation_date + FORMAT(time, "@t05") + t.card_amount;
 }
 
 std::string dxr_line_record(const DxrTicket& t, int32_t line_number, int32_t time) {
-  return "LT" + FORMAT(t.till, "@n02") + FORMAT(t.ticket, "@n10") + FORMAT(t.store_code, "@n06") +
-         FORMAT(line_number, "@n06") + t.designation + ddmmyyyy(t.date) + FORMAT(time, "@t05") +
-         FORMAT(t.card, "@n13") + FORMAT(t.amount_hundredths, "@n017.2");
+  std::string record;
+  record.reserve(134);
+  record.append("LT").append(t.till_ticket_store).append(FORMAT(line_number, "@n06")).append(t.designation_date);
+  record.append(FORMAT(time, "@t05")).append(t.card_amount);
+  return record;
 }
 
 std::string dxr_closing_record(std::string_view identifier, int32_t records) {

@@ -13,17 +13,16 @@
 
 namespace plugin {
 
-// What the ticket and line records of one ticket share.
+// The fields the ticket record and the line records of one ticket share, written once
+// per ticket.
 struct DxrTicket {
-  int32_t till = 0;
-  int64_t ticket = 0;
-  int32_t store_code = 0;       // the mapped code
-  std::string designation;      // 64 characters
-  int32_t date = 0;             // day number
-  int64_t card = 0;
-  int64_t amount_hundredths = 0;
+  std::string till_ticket_store;  // till "@n02", ticket "@n10", mapped store code "@n06"
+  std::string designation_date;   // store designation (64) and ddmmyyyy
+  std::string card_amount;        // member card "@n13", ticket amount "@n017.2"
 };
 
+DxrTicket dxr_ticket(int32_t till, int64_t ticket, int32_t store_code, const std::string& designation, int32_t date,
+                     int64_t card, int64_t amount_hundredths);
 // The store designation: code, name and city, left-aligned in 64 characters.
 std::string dxr_designation(int32_t code, std::string_view name, std::string_view city);
 std::string dxr_ticket_record(const DxrTicket& t, int32_t time);

@@ -132,7 +132,13 @@ void RecordFile::forget_all_statements() {
     f->Used = 0;
     f->current_rowid_ = 0;
     f->start_ = Start::kNone;
+    f->generation_ = nullptr;
   }
+}
+
+uint64_t& RecordFile::generation() {
+  if (!generation_) generation_ = &Database::get()->generation_slot(schema_.storage);
+  return *generation_;
 }
 
 bool RecordFile::create_storage() {
@@ -345,7 +351,7 @@ bool RecordFile::prepare_walk(bool backward) {
   if (bind_rowid) sqlite3_bind_int64(stmt, n + 1, start_rowid_);
   walk_stmt_ = stmt;
   walk_backward_ = backward;
-  walk_generation_ = Database::get()->generation(schema_.storage);
+  walk_generation_ = generation();
   walk_done_ = false;
   return true;
 }
@@ -353,14 +359,19 @@ bool RecordFile::prepare_walk(bool backward) {
 void RecordFile::step_walk(bool backward) {
   if (!check_open()) return;
   Database* db = Database::get();
-  bool fresh = walk_stmt_ && walk_backward_ == backward && walk_generation_ == db->generation(schema_.storage);
+  bool fresh = walk_stmt_ && walk_backward_ == backward && walk_generation_ == generation();
   if (fresh && walk_done_) {
     set_error(kRecordNotAvailable);
     return;
   }
-  if (!fresh && !prepare_walk(backward)) return;
-  int rc = sqlite3_step(walk_stmt_);
+  if (!fresh) {
+    replay_ = false;
+    if (!prepare_walk(backward)) return;
+  }
+  int rc = replay_ ? SQLITE_ROW : sqlite3_step(walk_stmt_);
+  replay_ = false;
   if (rc == SQLITE_ROW) {
+    ++rows_since_from_;
     read_row(walk_stmt_);
     current_rowid_ = sqlite3_column_int64(walk_stmt_, 0);
     start_rowid_ = current_rowid_;
@@ -394,6 +405,8 @@ void RecordFile::set(const Key& key) {
   assert(&key.file() == this);
   if (walk_stmt_) sqlite3_reset(walk_stmt_);
   walk_stmt_ = nullptr;
+  from_key_ = -1;
+  replay_ = false;
   walk_key_ = key.index();
   start_ = Start::kFirst;
   clear_error();
@@ -402,6 +415,8 @@ void RecordFile::set(const Key& key) {
 void RecordFile::set() {
   if (walk_stmt_) sqlite3_reset(walk_stmt_);
   walk_stmt_ = nullptr;
+  from_key_ = -1;
+  replay_ = false;
   walk_key_ = -1;
   start_ = Start::kFirst;
   clear_error();
@@ -409,11 +424,30 @@ void RecordFile::set() {
 
 void RecordFile::set_from(const Key& key) {
   assert(&key.file() == this);
+  std::vector<FieldValue> values = key_values(key.index());
+  bool same_start = walk_stmt_ && !walk_backward_ && walk_generation_ == generation() && from_key_ == key.index() &&
+                    values == from_values_;
+  if (same_start && rows_since_from_ == 0) {
+    // Nothing read since: the walk still stands before its first record.
+    clear_error();
+    return;
+  }
+  if (same_start && rows_since_from_ == 1 && !walk_done_) {
+    // The walk still holds its first record: the next read gives it again.
+    replay_ = true;
+    rows_since_from_ = 0;
+    clear_error();
+    return;
+  }
   if (walk_stmt_) sqlite3_reset(walk_stmt_);
   walk_stmt_ = nullptr;
   walk_key_ = key.index();
   start_ = Start::kFrom;
-  start_values_ = key_values(key.index());
+  start_values_ = values;
+  from_key_ = key.index();
+  from_values_ = std::move(values);
+  rows_since_from_ = 0;
+  replay_ = false;
   clear_error();
 }
 
@@ -454,7 +488,7 @@ void RecordFile::add() {
     return;
   }
   current_rowid_ = sqlite3_last_insert_rowid(db->handle());
-  db->touch(schema_.storage);
+  ++generation();
   clear_error();
 }
 
@@ -479,7 +513,7 @@ void RecordFile::put() {
     set_error(kRecordNotAvailable);
     return;
   }
-  db->touch(schema_.storage);
+  ++generation();
   clear_error();
 }
 
@@ -500,7 +534,7 @@ void RecordFile::del() {
     return;
   }
   current_rowid_ = 0;
-  db->touch(schema_.storage);
+  ++generation();
   clear_error();
 }
 
@@ -566,7 +600,7 @@ void RecordFile::remove() {
   Database* db = Database::get();
   if (!db) return;
   if (!create_storage()) return;
-  if (db->exec("DELETE FROM " + quoted(schema_.storage))) db->touch(schema_.storage);
+  if (db->exec("DELETE FROM " + quoted(schema_.storage))) ++generation();
   current_rowid_ = 0;
 }
 

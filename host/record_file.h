@@ -161,6 +161,18 @@ class RecordFile {
   bool walk_done_ = false;
 
   int64_t current_rowid_ = 0;  // the current record, 0 when none
+
+  // Setting a walk again from the key values it was just set from, after at most one
+  // read, costs no new seek: the walk gives its first record again (a procedure that
+  // peeks at the first detail line, then walks them all).
+  int from_key_ = -1;
+  std::vector<FieldValue> from_values_;
+  int rows_since_from_ = 0;
+  bool replay_ = false;
+
+  // This file's write generation in the open connection.
+  uint64_t& generation();
+  uint64_t* generation_ = nullptr;
 };
 
 }  // namespace host

@@ -28,6 +28,8 @@ void TextFile::open() {
     set_errno_error(errno, path_);
     return;
   }
+  // Export files are written in long runs of lines: a larger buffer, fewer writes.
+  std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
   read_offset_ = 0;
   last_read_ = 0;
   reposition_ = true;  // "a+" leaves the stream position to the system: read from the start

@@ -12,6 +12,7 @@
 #include "host/log_library.h"
 #include "host/paths.h"
 #include "host/picture.h"
+#include "host/read_batch.h"
 #include "host/records.h"
 #include "host/text_file.h"
 #include "host/window.h"
@@ -121,7 +122,9 @@ std::string EXPORTVENTE(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, uin
   Window window(std::move(spec));
 
   auto SHOWPROGRESS = [&] {
-    P100 = static_cast<uint8_t>(NB_JOUR > 0 ? std::min<int64_t>(100, int64_t(CPT) * 100 / NB_JOUR) : 0);
+    uint8_t percent = static_cast<uint8_t>(NB_JOUR > 0 ? std::min<int64_t>(100, int64_t(CPT) * 100 / NB_JOUR) : 0);
+    if (percent == P100 && CPT > 0) return;  // the bar already shows it
+    P100 = percent;
     window.display(P100_BAR);
   };
 
@@ -173,6 +176,9 @@ std::string EXPORTVENTE(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, uin
 
   window.open();
   INIRestoreWindow("ExportVente", kIniFile);
+  // The walk reads the store's days under one snapshot: the file shows one state of the
+  // records, and the many reads share one read transaction.
+  ReadBatch snapshot;
   while (window.accept()) {
     if (window.event() != Event::kTimer) continue;
     if (ACTION == 0) {

@@ -127,6 +127,43 @@ TEST_F(RecordStore, PutAndDeleteTheCurrentRecord) {
   EXPECT_EQ(EV.ETAT, 1);
 }
 
+TEST_F(RecordStore, SettingAWalkAgainStartsItAgain) {
+  // Peek at the first record of store 12, look something else up, then walk them all.
+  auto from_store_12 = [] {
+    EV.CODE_MAG = 12;
+    EV.DATE_ENT = 0;
+    ENTVTE.set_from(EV_K_MAG_DATE);
+  };
+  from_store_12();
+  ENTVTE.next();
+  ASSERT_EQ(EV.NO_ENT, 1u);
+  EV.NO_ENT = 3;
+  ENTVTE.get(EV_K_NO_ENT);
+  from_store_12();
+  EXPECT_EQ(walk(), (std::vector<uint32_t>{1, 5, 4}));
+  // Set twice without a read; set again after two reads; after a write in between.
+  from_store_12();
+  from_store_12();
+  EXPECT_EQ(walk(), (std::vector<uint32_t>{1, 5, 4}));
+  from_store_12();
+  ENTVTE.next();
+  ENTVTE.next();
+  from_store_12();
+  EXPECT_EQ(walk(), (std::vector<uint32_t>{1, 5, 4}));
+  from_store_12();
+  ENTVTE.next();
+  add_day(6, 50, 12);
+  from_store_12();
+  EXPECT_EQ(walk(), (std::vector<uint32_t>{6, 1, 5, 4}));
+  // Other key values start elsewhere.
+  from_store_12();
+  ENTVTE.next();
+  EV.CODE_MAG = 12;
+  EV.DATE_ENT = 101;
+  ENTVTE.set_from(EV_K_MAG_DATE);
+  EXPECT_EQ(walk(), (std::vector<uint32_t>{5, 4}));
+}
+
 TEST_F(RecordStore, AWalkSeesWritesMadeDuringIt) {
   ENTVTE.set(EV_K_NO_ENT);
   ENTVTE.next();
