@@ -48,9 +48,9 @@ bool ProgressWindow::cancel_pressed() const {
   return window.event() == host::Event::kAccepted && window.field() == CANCEL;
 }
 
-void ProgressWindow::count_record() {
-  RECORDSPROCESSED += 1;
-  RECORDSTHISCYCLE += 1;
+void ProgressWindow::count_record(int32_t amount) {
+  RECORDSPROCESSED += amount;
+  RECORDSTHISCYCLE += amount;
   if (PERCENTPROGRESS >= 100) return;
   int64_t percent = RECORDSTOPROCESS > 0 ? int64_t(RECORDSPROCESSED) * 100 / RECORDSTOPROCESS : 100;
   PERCENTPROGRESS = static_cast<uint8_t>(percent > 100 ? 100 : percent);

@@ -46,8 +46,9 @@ class ProgressWindow {
   void disable_cancel();
   bool cancel_pressed() const;
 
-  // Counts one successfully read record and shows the new percentage when it changed.
-  void count_record();
+  // Counts one successfully read record (or `amount` bytes of a file read by size) and
+  // shows the new percentage when it changed.
+  void count_record(int32_t amount = 1);
   // The walk is complete: "Recherche terminée" is shown and the window closes.
   void finish();
 };

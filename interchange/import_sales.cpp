@@ -1,0 +1,505 @@
+// The interchange import: the lines of an interchange file merged into the sales days,
+// tickets and detail lines of this head office, inside one transaction.
+#include <algorithm>
+#include <cerrno>
+#include <array>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "host/cp1252.h"
+#include "host/data_library.h"
+#include "host/dates.h"
+#include "host/decimal.h"
+#include "host/error_state.h"
+#include "host/globals.h"
+#include "host/paths.h"
+#include "host/log_library.h"
+#include "host/picture.h"
+#include "host/records.h"
+#include "host/sales_update.h"
+#include "host/text_file.h"
+#include "host/transaction.h"
+#include "interchange/debit_sync.h"
+#include "interchange/line_splitter.h"
+#include "plugin/procedures.h"
+#include "plugin/progress_window.h"
+
+namespace plugin {
+namespace {
+
+using namespace host;
+
+constexpr int kColumns = 26;
+constexpr uint16_t kCounterMax = std::numeric_limits<uint16_t>::max();
+
+// The values of one line, read and checked from its columns.
+struct ImportLine {
+  int32_t date = 0;        // 1
+  int64_t store = 0;       // 2
+  int64_t till = 0;        // 3
+  int64_t ticket = 0;      // 4
+  int64_t code_deb = 0;    // 5
+  int64_t rendu = 0;       // 6, hundredths
+  int64_t amounts[4] = {}; // 8, 10, 12, 14, hundredths
+  int64_t vendor = 0;      // 15
+  int64_t quantity = 0;    // 16
+  int64_t pv = 0, pvt = 0, pa = 0;  // 17, 18, 19, hundredths
+  int64_t barcode21 = 0, barcode22 = 0;
+  int32_t time = 0;        // 23
+  int64_t position = 0;    // 26
+};
+
+// A whole number that fills the text; nothing else.
+bool whole(std::string_view text, int64_t& value) {
+  text = clip(strip_leading(text));
+  bool negative = !text.empty() && text[0] == '-';
+  if (negative) text.remove_prefix(1);
+  if (text.empty() || text.size() > 15) return false;
+  value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  if (negative) value = -value;
+  return true;
+}
+
+// Reads and checks the columns of a line; the reason when one is not what it must be.
+bool read_line(const TDONNEES& TD, int columns, ImportLine& l, std::string& why) {
+  auto col = [&](int n) { return clip(strip_leading(TD[n - 1].view())); };
+  if (columns < kColumns) {
+    why = std::to_string(columns) + " colonnes au lieu de " + std::to_string(kColumns);
+    return false;
+  }
+  auto date = DEFORMAT(col(1), "@d6");
+  if (!date || *date == 0) return why = "la colonne 1 n'est pas une date : " + std::string(col(1)), false;
+  l.date = static_cast<int32_t>(*date);
+  struct Whole {
+    int column;
+    int64_t* value;
+    int64_t low, high;
+  };
+  const Whole numbers[] = {{2, &l.store, 0, 65535},     {3, &l.till, 0, 255},        {4, &l.ticket, 0, 65535},
+                           {5, &l.code_deb, 0, 65535},  {15, &l.vendor, 0, 65535},   {16, &l.quantity, -32768, 32767},
+                           {26, &l.position, 0, 2147483647}};
+  for (const Whole& w : numbers) {
+    if (!whole(col(w.column), *w.value))
+      return why = "la colonne " + std::to_string(w.column) + " n'est pas un nombre entier : " +
+                   std::string(col(w.column)), false;
+    if (*w.value < w.low || *w.value > w.high)
+      return why = "la colonne " + std::to_string(w.column) + cp(" dépasse sa zone : ") + std::string(col(w.column)),
+             false;
+  }
+  struct Amount {
+    int column;
+    int64_t* value;
+    int64_t limit;  // hundredths
+  };
+  const Amount amounts[] = {{6, &l.rendu, 99999'99},        {8, &l.amounts[0], 9999999'99}, {10, &l.amounts[1], 9999999'99},
+                            {12, &l.amounts[2], 9999999'99}, {14, &l.amounts[3], 9999999'99}, {17, &l.pv, 9999999'99},
+                            {18, &l.pvt, 9999999'99},        {19, &l.pa, 9999999'99}};
+  for (const Amount& a : amounts) {
+    std::string_view text = col(a.column);
+    auto value = text.empty() ? std::optional<int64_t>(0) : parse_scaled(text, 2);
+    if (!value)
+      return why = "la colonne " + std::to_string(a.column) + " n'est pas un montant : " + std::string(text), false;
+    if (*value > a.limit || *value < -a.limit)
+      return why = "la colonne " + std::to_string(a.column) + cp(" dépasse sa zone : ") + std::string(text), false;
+    *a.value = *value;
+  }
+  auto time = col(23).empty() ? std::optional<int64_t>(0) : DEFORMAT(col(23), "@t4");
+  if (!time) return why = "la colonne 23 n'est pas une heure : " + std::string(col(23)), false;
+  l.time = static_cast<int32_t>(*time);
+  // A bar code that is not a number of 13 digits at most finds no article.
+  for (auto [column, value] : {std::pair{21, &l.barcode21}, std::pair{22, &l.barcode22}})
+    if (!whole(col(column), *value) || *value < 0 || *value > 9999999999999) *value = 0;
+  return true;
+}
+
+// A counter of ARTICLE moved by q: up to its limit, never below 0.
+uint16_t moved(uint16_t counter, int64_t q) {
+  if (q > 0) return static_cast<uint16_t>(std::min<int64_t>(kCounterMax, int64_t(counter) + q));
+  return int64_t(counter) > -q ? static_cast<uint16_t>(counter + q) : 0;
+}
+
+}  // namespace
+
+void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t GESTIONSTOCK, uint8_t CONSERRFS,
+                 uint8_t& MYERROR, uint8_t IGENCOD, uint8_t MAJAUTO) {
+  TDONNEES TD;
+  DetvteRecord TEMP_DETVTE{};
+  uint32_t NO_ENT = 1, NO_DEBIT = 1, NO_DETVTE = 1, NO_ART = 1;
+  int32_t OLDCAISSE = -1, OLDDATE = -1, OLDMAG = -1;
+  uint16_t OLDCODEDEB = 0;
+  uint32_t OLDENT = 0;
+  uint16_t GROUPMAXTICKET = 0;  // the highest ticket imported in the current group
+  int32_t DATEMIN = std::numeric_limits<int32_t>::max(), DATEMAX = 0;
+  int32_t MAGMIN = std::numeric_limits<int32_t>::max(), MAGMAX = 0;
+  TLISTEJOURNEE LISTEJOURNEE;
+  int32_t CPTDETVTE = 0;
+  int32_t LOCALRESPONSE = 0;
+  uint8_t RECORDSTATUS = 0;
+  bool transaction = false;
+  int64_t line_number = 0;
+  int32_t bytes_this_step = 0;
+  ImportLine L;
+
+  // Start 1. A file that is not there is an error, not an empty import (and opening it
+  // would create it).
+  NAME_ASCII = FILENAME;
+  if (!file_exists(NAME_ASCII.clipped())) {
+    set_errno_error(ENOENT, NAME_ASCII.clipped());
+    BOTLOG("Erreur d'ouverture du fichier " + std::string(NAME_ASCII.clipped()) + " : " + ERROR());
+    MYERROR = 1;
+    GlobalResponse = kRequestCancelled;
+    return;
+  }
+  RecordFile* const files[] = {&ARTICLE, &CRITMOD, &DEBIT, &DETVTE, &EANART, &ENTVTE, &MODELE, &OBJECTIF, &SOUS_FAMILLE};
+  for (RecordFile* f : files) use_file(*f);
+  use_file(FICHIER_ASCII);
+
+  // Start 2.
+  ProgressWindow progress;
+  progress.RECORDSTOPROCESS = static_cast<int32_t>(std::min<int64_t>(FICHIER_ASCII.bytes(), 2147483647));
+  progress.RECORDSPERCYCLE = 1000;
+  progress.open("Recherche enregistrement", cp("0% effectué"), "");
+  FICHIER_ASCII.send("QUICKSCAN=on");
+
+  // Start 3 to 5.
+  if (!LOGOUT(10, {&ARTICLE, &DETVTE, &DEBIT, &ENTVTE, &OBJECTIF})) {
+    BOTLOG("Erreur de protection des fichiers|" + ERROR());
+    MYERROR = 1;
+  } else {
+    transaction = true;
+    auto next_number = [](RecordFile& file, const Key& key, auto field) -> uint32_t {
+      file.set(key);
+      file.previous();
+      return ERRORCODE() == 0 ? field() + 1 : 1;
+    };
+    NO_ENT = next_number(ENTVTE, EV_K_NO_ENT, [] { return EV.NO_ENT; });
+    NO_DEBIT = next_number(DEBIT, DEB_K_NO_DEB, [] { return DEB.NO_DEBIT; });
+    NO_DETVTE = next_number(DETVTE, DVT_K_NO_DETVTE, [] { return DVT.NO_DETVTE; });
+    NO_ART = next_number(ARTICLE, ART_K_NO_ART, [] { return ART.NO_ART; });
+    LISTEJOURNEE.clear();
+    BOTLOG("Importation de : " + std::string(NAME_ASCII.clipped()));
+  }
+
+  auto col = [&](int n) { return std::string(clip(strip_leading(TD[n - 1].view()))); };
+  // "Vente du <date> magasin <store> caisse <till> débit <ticket>" from the line's columns.
+  auto SALE = [&] {
+    return "Vente du " + col(1) + " magasin " + col(2) + " caisse " + col(3) + cp(" débit ") + col(4);
+  };
+  auto error_line = [&](const std::string& text) {
+    BOTLOG(text);
+    MYERROR = 1;
+  };
+  // Step 6: a changed sales day.
+  auto RECORD_DAY = [&] { LISTEJOURNEE.insert({EV.CODE_MAG, EV.DATE_ENT}); };
+
+  // The unresolved-article fallback.
+  auto RFS_FALLBACK = [&] {
+    TEMP_DETVTE.TYPE = 1;
+    TEMP_DETVTE.NO_CRITMOD = 0;
+    TEMP_DETVTE.TAILLE = 0;
+    TEMP_DETVTE.CODE_EAN.units = 0;
+    TEMP_DETVTE.CODE_RFS = CODE_RFS;
+    if (CONSERRFS == 1) {
+      RFS.CODE_RFS = TD[19].view().substr(0, 3);
+      SOUS_FAMILLE.get(RFS_K_CODE_RFS);
+      if (ERRORCODE() == 0) TEMP_DETVTE.CODE_RFS = RFS.CODE_RFS;
+    }
+  };
+  // Building the detail line.
+  auto CALCULDETVTE = [&] {
+    TEMP_DETVTE = DetvteRecord{};
+    TEMP_DETVTE.CODE_MAG = static_cast<uint16_t>(L.store);
+    TEMP_DETVTE.CODE_VEND = static_cast<uint16_t>(L.vendor);
+    TEMP_DETVTE.DATE_VTE = L.date;
+    TEMP_DETVTE.QTE = static_cast<int16_t>(L.quantity);
+    TEMP_DETVTE.PV.units = L.pv;
+    TEMP_DETVTE.PVT.units = L.pvt;
+    TEMP_DETVTE.PA.units = L.pa;
+    TEMP_DETVTE.HEURE = L.time;
+    TEMP_DETVTE.LIB = TD[24].view().substr(0, 20);
+    TEMP_DETVTE.NO_DEBIT = DEB.NO_DEBIT;
+    TEMP_DETVTE.MAJ = 0;
+    int64_t code = IGENCOD == 1 ? L.barcode21 : L.barcode22;
+    E_ART.EAN13.units = code;
+    EANART.get(E_ART_K_EAN13);
+    if (ERRORCODE() != 0 || code == 0) return RFS_FALLBACK();
+    TEMP_DETVTE.TYPE = 0;
+    TEMP_DETVTE.NO_CRITMOD = E_ART.NO_CRITMOD;
+    TEMP_DETVTE.TAILLE = E_ART.TAILLE;
+    TEMP_DETVTE.CODE_EAN.units = code;
+    CRM.NO_CRITMOD = E_ART.NO_CRITMOD;
+    CRITMOD.get(CRM_K_NO_CRITMOD);
+    if (ERRORCODE() != 0) {
+      error_line(cp("Erreur critère ") + SALE());
+      return RFS_FALLBACK();
+    }
+    MOD.NO_MODELE = CRM.NO_MODELE;
+    MODELE.get(MOD_K_NO_MODELE);
+    if (ERRORCODE() != 0) {
+      error_line(cp("Erreur modèle ") + SALE());
+      return RFS_FALLBACK();
+    }
+    TEMP_DETVTE.CODE_RFS = MOD.CODE_RFS;
+  };
+  // The article record of a line's criterion, size and store in the ARTICLE buffer,
+  // created when `create` and missing; false when there is none.
+  auto FETCH_ARTICLE = [&](const DetvteRecord& line, bool create) {
+    ARTICLE.clear();
+    ART.NO_CRITMOD = line.NO_CRITMOD;
+    ART.TAILLE = line.TAILLE;
+    ART.CODE_MAG = line.CODE_MAG;
+    ARTICLE.get(ART_K_CRIT_MAG_TAI);
+    if (ERRORCODE() == 0) return true;
+    if (!create) return false;
+    ARTICLE.clear();
+    ART.NO_CRITMOD = line.NO_CRITMOD;
+    ART.TAILLE = line.TAILLE;
+    ART.CODE_MAG = line.CODE_MAG;
+    ART.NO_ART = NO_ART++;
+    ARTICLE.add();
+    if (ERRORCODE() != 0) error_line("Erreur article " + ERROR());
+    return true;
+  };
+  // A line's quantity q moves the article's counters.
+  auto COUNT = [&](const DetvteRecord& line, int64_t q, int64_t pvt) {
+    ART.QTE_VENDUE = moved(ART.QTE_VENDUE, q);
+    if (q * line.PV.units != pvt) ART.QTE_REMISE = moved(ART.QTE_REMISE, q);
+    ART.PTR_VTE = ART.QTE_VENDUE;
+  };
+  // Stock counters of a line about to be written.
+  auto CALCULSTOCK = [&](DetvteRecord& line) {
+    if (GESTIONSTOCK != 1) return;
+    if (line.NO_CRITMOD == 0) {
+      line.MAJ = 2;
+      return;
+    }
+    FETCH_ARTICLE(line, true);
+    COUNT(line, line.QTE, line.PVT.units);
+    if (ART.DATE_DER_VTE < line.DATE_VTE) ART.DATE_DER_VTE = line.DATE_VTE;
+    ARTICLE.put();
+    if (ERRORCODE() != 0) error_line("Erreur article " + ERROR());
+    line.MAJ = 2;
+  };
+  // A counted line that is replaced gives its quantity back first, so that the counters
+  // end as if only the new line had been sold.
+  auto MOINSTOCK = [&](const DetvteRecord& line) {
+    if (GESTIONSTOCK != 1 || line.NO_CRITMOD == 0 || line.MAJ != 2) return;
+    if (!FETCH_ARTICLE(line, false)) return;
+    COUNT(line, -int64_t(line.QTE), -line.PVT.units);
+    ARTICLE.put();
+    if (ERRORCODE() != 0) error_line("Erreur article " + ERROR());
+  };
+
+  // Handling one line.
+  auto HANDLE_LINE = [&] {
+    int columns = FILTRE_DONNNE(ASCII.RECORD.view(), TD, ";");
+    if (TD[0].blank()) return;
+    std::string why;
+    if (FICHIER_ASCII.last_line_cut()) why = cp("la ligne dépasse 1000 caractères");
+    if (why.empty()) read_line(TD, columns, L, why);
+    if (!why.empty()) {
+      error_line("Erreur ligne " + std::to_string(line_number) + " : " + why + cp(", la ligne est ignorée"));
+      return;
+    }
+    // Step 1: the previous group's tickets after the highest one imported are deleted.
+    if ((L.till != OLDCAISSE || L.date != OLDDATE || L.store != OLDMAG) && OLDCAISSE != -1) {
+      DEBIT.clear();
+      DEB.NO_ENT = OLDENT;
+      DEB.CAISSE = static_cast<uint8_t>(OLDCAISSE);
+      DEB.NO_TICKET = GROUPMAXTICKET;
+      DEBIT.set_from(DEB_K_ENT_CAI_DEB);
+      for (DEBIT.next(); ERRORCODE() == 0 && DEB.NO_ENT == OLDENT && DEB.CAISSE == OLDCAISSE; DEBIT.next()) {
+        if (DEB.NO_TICKET <= GROUPMAXTICKET) continue;
+        uint16_t deleted = DEB.NO_TICKET;
+        DEBIT.del();
+        DVT.NO_DEBIT = DEB.NO_DEBIT;
+        DETVTE.set_from(DVT_K_NO_DEB);
+        for (DETVTE.next(); ERRORCODE() == 0 && DVT.NO_DEBIT == DEB.NO_DEBIT; DETVTE.next()) DETVTE.del();
+        BOTLOG(cp("Suppression du débit de la Vente du ") + FORMAT(OLDDATE, "@d6") + " magasin " +
+               std::to_string(OLDMAG) + " caisse " + std::to_string(OLDCAISSE) + cp(" débit ") +
+               std::to_string(deleted));
+      }
+      GROUPMAXTICKET = 0;
+    }
+    // Step 2: the sales day.
+    ENTVTE.clear();
+    EV.DATE_ENT = L.date;
+    EV.CODE_MAG = static_cast<uint16_t>(L.store);
+    ENTVTE.get(EV_K_MAG_DATE);
+    if (ERRORCODE() != 0) {
+      ENTVTE.clear();
+      EV.DATE_ENT = L.date;
+      EV.CODE_MAG = static_cast<uint16_t>(L.store);
+      if (GESTIONSTOCK == 1) EV.ETAT = 2;
+      EV.LIBELLE = "Import Auto " + FORMAT(TODAY(), "@d6");
+      EV.NO_ENT = NO_ENT++;
+      ENTVTE.add();
+      if (ERRORCODE() != 0) error_line("Erreur entvte " + ERROR());
+    } else if (GESTIONSTOCK == 0 && EV.ETAT == 2) {
+      EV.ETAT = 1;
+      ENTVTE.put();
+    }
+    DATEMIN = std::min(DATEMIN, EV.DATE_ENT);
+    DATEMAX = std::max(DATEMAX, EV.DATE_ENT);
+    MAGMIN = std::min<int32_t>(MAGMIN, EV.CODE_MAG);
+    MAGMAX = std::max<int32_t>(MAGMAX, EV.CODE_MAG);
+
+    // Step 3: the ticket.
+    DEBIT.clear();
+    DEB.NO_ENT = EV.NO_ENT;
+    DEB.NO_TICKET = static_cast<uint16_t>(L.ticket);
+    DEB.CAISSE = static_cast<uint8_t>(L.till);
+    DEBIT.get(DEB_K_ENT_CAI_DEB);
+    bool found = ERRORCODE() == 0;
+    Text<3> types[4] = {TD[6].view().substr(0, 3), TD[8].view().substr(0, 3), TD[10].view().substr(0, 3),
+                        TD[12].view().substr(0, 3)};
+    Text<20> lib(TD[23].view().substr(0, 20));
+    auto FILL_TICKET = [&] {
+      DEB.CODE_DEB = static_cast<uint16_t>(L.code_deb);
+      DEB.RENDU.units = L.rendu;
+      DEB.TYPE_REG1 = types[0];
+      DEB.MONTANT1.units = L.amounts[0];
+      DEB.TYPE_REG2 = types[1];
+      DEB.MONTANT2.units = L.amounts[1];
+      DEB.TYPE_REG3 = types[2];
+      DEB.MONTANT3.units = L.amounts[2];
+      DEB.TYPE_REG4 = types[3];
+      DEB.MONTANT4.units = L.amounts[3];
+      DEB.LIB = lib;
+      DEB.MAJ = 2;
+    };
+    if (!found) {
+      FILL_TICKET();
+      DEB.NO_DEBIT = NO_DEBIT++;
+      DEBIT.add();
+      if (ERRORCODE() != 0) error_line("Erreur debit " + ERROR());
+      RECORD_DAY();
+    } else {
+      bool same = DEB.CODE_DEB == L.code_deb && DEB.RENDU.units == L.rendu && DEB.TYPE_REG1 == types[0] &&
+                  DEB.MONTANT1.units == L.amounts[0] && DEB.TYPE_REG2 == types[1] &&
+                  DEB.MONTANT2.units == L.amounts[1] && DEB.TYPE_REG3 == types[2] &&
+                  DEB.MONTANT3.units == L.amounts[2] && DEB.TYPE_REG4 == types[3] &&
+                  DEB.MONTANT4.units == L.amounts[3] && DEB.LIB == lib;
+      if (!same) {
+        BOTLOG(cp("Modification du débit de la ") + SALE());
+        FILL_TICKET();
+        DEBIT.put();
+        if (ERRORCODE() != 0) error_line("Erreur debit " + ERROR());
+        RECORD_DAY();
+      }
+    }
+
+    // Step 4: the detail line at its position in the ticket.
+    if (L.position != 0) {
+      CPTDETVTE = 0;
+      DVT.NO_DEBIT = DEB.NO_DEBIT;
+      DETVTE.set_from(DVT_K_NO_DEB);
+      for (DETVTE.next(); ERRORCODE() == 0 && DVT.NO_DEBIT == DEB.NO_DEBIT; DETVTE.next())
+        if (++CPTDETVTE == L.position) break;
+      CALCULDETVTE();
+      if (CPTDETVTE != L.position) {
+        TEMP_DETVTE.NO_DETVTE = NO_DETVTE++;
+        CALCULSTOCK(TEMP_DETVTE);
+        DVT = TEMP_DETVTE;
+        DETVTE.add();
+        if (ERRORCODE() != 0) error_line("Erreur detvte " + ERROR());
+        RECORD_DAY();
+      } else {
+        const DetvteRecord& stored = DVT;
+        bool same = stored.CODE_MAG == TEMP_DETVTE.CODE_MAG && stored.CODE_VEND == TEMP_DETVTE.CODE_VEND &&
+                    stored.DATE_VTE == TEMP_DETVTE.DATE_VTE && stored.QTE == TEMP_DETVTE.QTE &&
+                    stored.PV.units == TEMP_DETVTE.PV.units && stored.PVT.units == TEMP_DETVTE.PVT.units &&
+                    stored.PA.units == TEMP_DETVTE.PA.units && stored.CODE_EAN.units == TEMP_DETVTE.CODE_EAN.units &&
+                    stored.CODE_RFS == TEMP_DETVTE.CODE_RFS && stored.HEURE == TEMP_DETVTE.HEURE &&
+                    stored.TYPE == TEMP_DETVTE.TYPE && stored.LIB == TEMP_DETVTE.LIB &&
+                    stored.NO_CRITMOD == TEMP_DETVTE.NO_CRITMOD && stored.TAILLE == TEMP_DETVTE.TAILLE;
+        if (!same || (stored.MAJ != 2 && GESTIONSTOCK == 1)) {
+          BOTLOG(cp("Modification du détail vente n° ") + std::to_string(CPTDETVTE) + " de la " + SALE());
+          DetvteRecord replaced = stored;
+          TEMP_DETVTE.NO_DETVTE = stored.NO_DETVTE;
+          MOINSTOCK(replaced);
+          CALCULSTOCK(TEMP_DETVTE);
+          DVT = TEMP_DETVTE;
+          DETVTE.put();
+          if (ERRORCODE() != 0) error_line("Erreur put detvte " + ERROR());
+          RECORD_DAY();
+        }
+      }
+    }
+
+    // Step 5: the group of this line.
+    bool same_group = DEB.CAISSE == OLDCAISSE && EV.DATE_ENT == OLDDATE && EV.CODE_MAG == OLDMAG;
+    GROUPMAXTICKET = same_group ? std::max(GROUPMAXTICKET, DEB.NO_TICKET) : DEB.NO_TICKET;
+    OLDCAISSE = DEB.CAISSE;
+    OLDDATE = EV.DATE_ENT;
+    OLDMAG = EV.CODE_MAG;
+    OLDCODEDEB = DEB.NO_TICKET;
+    OLDENT = EV.NO_ENT;
+  };
+
+  // Reads the next line; at the end of the file the reading is over.
+  auto GETNEXTLINE = [&] {
+    FICHIER_ASCII.next();
+    if (ERRORCODE() == 0) {
+      ++line_number;
+      int32_t bytes = static_cast<int32_t>(FICHIER_ASCII.last_read_bytes());
+      bytes_this_step += bytes;
+      progress.count_record(bytes);
+      return true;
+    }
+    if (ERRORCODE() != kRecordNotAvailable) StandardWarning(kWarnRecordFetchError, "FICHIER_ASCII");
+    RECORDSTATUS = 1;
+    LOCALRESPONSE = line_number == 0 ? 2 : 1;
+    progress.finish();
+    return false;
+  };
+
+  if (transaction) {
+    while (progress.window.accept()) {
+      switch (progress.window.event()) {
+        case Event::kOpenWindow:
+          FICHIER_ASCII.set();
+          GETNEXTLINE();
+          break;
+        case Event::kTimer:
+          // Lines until at least 1,000 bytes were read in this step.
+          bytes_this_step = 0;
+          while (RECORDSTATUS == 0 && bytes_this_step < 1000) {
+            HANDLE_LINE();
+            GETNEXTLINE();
+          }
+          break;
+        case Event::kAccepted:
+          if (progress.cancel_pressed()) {
+            LOCALRESPONSE = 2;
+            progress.window.post(Event::kCloseWindow);
+          }
+          break;
+        default: break;
+      }
+    }
+    FICHIER_ASCII.send("QUICKSCAN=off");
+  }
+  progress.window.close();
+
+  // End of the run.
+  if (transaction) {
+    CONTROLVENTE(LISTEJOURNEE, MYERROR);
+    if (!COMMIT()) {
+      error_line("Erreur de validation de l'importation : " + ERROR());
+      ROLLBACK();
+    } else if (GESTIONSTOCK != 1 && MAJAUTO != 0 && DATEMAX != 0) {
+      P_MJ_VTE(DATEMIN, DATEMAX, static_cast<int16_t>(MAGMIN), static_cast<int16_t>(MAGMAX), 0, 99, 0);
+    }
+  }
+  for (RecordFile* f : files) release_file(*f);
+  release_file(FICHIER_ASCII);
+  GlobalResponse = LOCALRESPONSE != 0 ? LOCALRESPONSE : kRequestCancelled;
+}
+
+}  // namespace plugin
