@@ -1,0 +1,354 @@
+// The interchange import: lines into sales days, tickets and detail lines, stock
+// counters and daily totals, inside one transaction.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "host/database.h"
+#include "host/error_state.h"
+#include "host/globals.h"
+#include "host/headless.h"
+#include "host/log_library.h"
+#include "host/paths.h"
+#include "host/picture.h"
+#include "host/record_json.h"
+#include "interchange/line_splitter.h"
+#include "plugin/procedures.h"
+#include "tests/export_compta/sales_day_fixture.h"
+
+namespace plugin {
+namespace {
+
+using namespace host;
+using json = nlohmann::json;
+
+TEST(LineSplitter, SplitsAtSeparatorsOutsideQuotes) {
+  struct Case {
+    std::string line;
+    int count;
+    std::vector<std::string> fields;  // the first fields
+  };
+  const Case cases[] = {
+      {"a;b;c", 3, {"a", "b", "c"}},
+      {" a ; b   ", 2, {"a", "b"}},
+      {"a;;c", 3, {"a", "", "c"}},
+      {"\"x;y\";z", 2, {"x;y", "z"}},         // quotes around a field go, its separator stays
+      {"a;\"b\"", 2, {"a", "\"b\""}},          // the last field keeps its quotes
+      {"a;b\"c;d", 2, {"a", "b\"c;d"}},        // an open quote holds the rest together
+      {"\"12' b\";c", 2, {"12' b", "c"}},
+      {"", 1, {""}},
+      {std::string(45, 'x') + ";y", 2, {std::string(40, 'x'), "y"}},
+  };
+  for (const Case& c : cases) {
+    TDONNEES td;
+    EXPECT_EQ(FILTRE_DONNNE(c.line, td, ";"), c.count) << c.line;
+    for (size_t i = 0; i < c.fields.size(); ++i) EXPECT_EQ(std::string(td[i].clipped()), c.fields[i]) << c.line;
+  }
+  // More than 40 fields: the count says so, the first 40 are kept.
+  std::string many;
+  for (int i = 1; i <= 45; ++i) many += std::to_string(i) + ";";
+  TDONNEES td;
+  EXPECT_EQ(FILTRE_DONNNE(many, td, ";"), 46);
+  EXPECT_EQ(std::string(td[39].clipped()), "40");
+}
+
+// The articles this office knows: bar code 3612345678901 (and its internal code) is
+// model 7 of sub-family "12"; bar code 3000000000002 has a criterion without a model.
+constexpr const char* kReference = R"({
+  "MAGASIN": [{"CODE_MAG": 12, "NOM": "Lyon"}],
+  "SOUS_FAMILLE": [{"CODE_RFS": "12", "LIBELLE": "Chaussures"}, {"CODE_RFS": "ACC", "LIBELLE": "Accessoires"},
+                   {"CODE_RFS": "DEF", "LIBELLE": "Divers"}],
+  "MODELE": [{"NO_MODELE": 7, "CODE_RFS": "12", "LIBELLE": "Derby"}],
+  "CRITMOD": [{"NO_CRITMOD": 1001, "NO_MODELE": 7}, {"NO_CRITMOD": 1002, "NO_MODELE": 8}],
+  "EANART": [{"EAN13": 3612345678901, "NO_CRITMOD": 1001, "TAILLE": 2},
+             {"EAN13": 2000001001028, "NO_CRITMOD": 1001, "TAILLE": 2},
+             {"EAN13": 3000000000002, "NO_CRITMOD": 1002, "TAILLE": 1}]
+})";
+
+// 4 June, store 12, till 1: ticket 5 (a sale of two pairs with 0.50 change given, a
+// return, a line of an unknown bar code) and ticket 6 without lines.
+const std::vector<std::string> kFile = {
+    "04/06/2010;00012;1;5;3;0.5;ESP;20;CB;12.5;;0;;0;4;2;19.9;39.8;9.95;12;2000001001028;3612345678901;10:31:05;"
+    "Ticket 5;Derby 012;1",
+    "04/06/2010;00012;1;5;3;0.5;ESP;20;CB;12.5;;0;;0;0;-1;9.9;-9.9;6;ACC;0;3612345678901;10:32:00;Ticket 5;Retour;2",
+    "04/06/2010;00012;1;5;3;0.5;ESP;20;CB;12.5;;0;;0;0;1;2.1;2.1;0;ACC;0;9999999999999;10:33:00;Ticket 5;Lacets;3",
+    "04/06/2010;00012;1;6;0;0;;0;;0;;0;;0;0;0;0;0;0;;0;0;00:00:00;;;0",
+};
+
+class Import : public testing_support::TempOffice {
+ protected:
+  void SetUp() override {
+    TempOffice::SetUp();
+    testing_support::load_json(kReference);
+    install_headless();
+    log_ = LOGBOTNAMEFILE();
+  }
+  void write(const std::string& name, const std::vector<std::string>& lines) {
+    std::ofstream out(name, std::ios::binary);
+    for (const std::string& l : lines) out << l << "\r\n";
+  }
+  // Imports the lines; returns the error flag.
+  uint8_t import(const std::vector<std::string>& lines, uint8_t stock = 1, uint8_t keep_rfs = 0,
+                 const char* rfs = "DEF") {
+    write("in.txt", lines);
+    uint8_t error = 0;
+    IMPORTVENTE("in.txt", rfs, stock, keep_rfs, error, 0, 0);
+    return error;
+  }
+  json dump(RecordFile& f) { return dump_records(f); }
+  // The log lines written since the last call.
+  std::vector<std::string> new_log_lines() {
+    std::string text = read_file(native_path(log_));
+    std::vector<std::string> lines;
+    size_t start = seen_, end;
+    while ((end = text.find('\n', start)) != std::string::npos) {
+      lines.push_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+    seen_ = start;
+    return lines;
+  }
+  std::string log_;
+  size_t seen_ = 0;
+};
+
+TEST_F(Import, BuildsDaysTicketsLinesCountersAndTotals) {
+  EXPECT_EQ(import(kFile), 0);
+  EXPECT_EQ(GlobalResponse, kRequestCompleted);
+  use_file(ENTVTE);
+  json days = dump(ENTVTE);
+  ASSERT_EQ(days.size(), 1u);
+  EXPECT_EQ(days[0]["DATE_ENT"], "2010-06-04");
+  EXPECT_EQ(days[0]["CODE_MAG"], 12);
+  EXPECT_EQ(days[0]["ETAT"], 2);
+  EXPECT_EQ(days[0]["NO_ENT"], 1);
+  json tickets = dump(DEBIT);
+  ASSERT_EQ(tickets.size(), 2u);
+  EXPECT_EQ(tickets[0]["NO_TICKET"], 5);
+  EXPECT_EQ(tickets[0]["CODE_DEB"], 3);
+  EXPECT_EQ(tickets[0]["RENDU"], "0.50");
+  EXPECT_EQ(tickets[0]["TYPE_REG2"], "CB");
+  EXPECT_EQ(tickets[0]["MONTANT2"], "12.50");
+  EXPECT_EQ(tickets[0]["LIB"], "Ticket 5");
+  EXPECT_EQ(tickets[0]["MAJ"], 2);
+  EXPECT_EQ(tickets[1]["NO_TICKET"], 6);
+  EXPECT_EQ(tickets[1]["MONTANT1"], "0.00");
+  json lines = dump(DETVTE);
+  ASSERT_EQ(lines.size(), 3u);
+  // Resolved by the bar code of column 22: its model gives the sub-family.
+  EXPECT_EQ(lines[0]["TYPE"], 0);
+  EXPECT_EQ(lines[0]["CODE_EAN"], 3612345678901);
+  EXPECT_EQ(lines[0]["NO_CRITMOD"], 1001);
+  EXPECT_EQ(lines[0]["CODE_RFS"], "12");
+  EXPECT_EQ(lines[0]["CODE_VEND"], 4);
+  EXPECT_EQ(lines[0]["PA"], "9.95");
+  EXPECT_EQ(lines[0]["HEURE"], "10:31:05");
+  EXPECT_EQ(lines[0]["LIB"], "Derby 012");
+  EXPECT_EQ(lines[0]["MAJ"], 2);
+  EXPECT_EQ(lines[1]["QTE"], -1);
+  // An unknown bar code: another type, the default sub-family.
+  EXPECT_EQ(lines[2]["TYPE"], 1);
+  EXPECT_EQ(lines[2]["CODE_EAN"], 0);
+  EXPECT_EQ(lines[2]["CODE_RFS"], "DEF");
+  // Two pairs sold at a discount (2 x 19.90 is 39.80: no discount) then one returned.
+  json articles = dump(ARTICLE);
+  ASSERT_EQ(articles.size(), 1u);
+  EXPECT_EQ(articles[0]["QTE_VENDUE"], 1);
+  EXPECT_EQ(articles[0]["QTE_REMISE"], 0);
+  EXPECT_EQ(articles[0]["PTR_VTE"], 1);
+  EXPECT_EQ(articles[0]["DATE_DER_VTE"], "2010-06-04");
+  // The day's realised amount is the sum of its lines, the change given left out.
+  json objectives = dump(OBJECTIF);
+  ASSERT_EQ(objectives.size(), 1u);
+  EXPECT_FLOAT_EQ(objectives[0]["REALISE"].get<float>(), 32.0f);
+  release_file(ENTVTE);
+  EXPECT_EQ(new_log_lines(), std::vector<std::string>{"Importation de : in.txt"});
+}
+
+TEST_F(Import, ReimportingChangesNothingUnlessTheFileChanged) {
+  ASSERT_EQ(import(kFile), 0);
+  new_log_lines();
+  EXPECT_EQ(import(kFile), 0);
+  EXPECT_EQ(new_log_lines(), std::vector<std::string>{"Importation de : in.txt"});
+  // A changed payment and a changed line: one modification line each.
+  std::vector<std::string> changed = kFile;
+  for (int i = 1; i < 3; ++i) changed[i].replace(changed[i].find(";ESP;20;"), 8, ";ESP;30;");
+  changed[0] = "04/06/2010;00012;1;5;3;0.5;ESP;30;CB;12.5;;0;;0;4;3;19.9;59.7;9.95;12;2000001001028;3612345678901;"
+               "10:31:05;Ticket 5;Derby 012;1";
+  EXPECT_EQ(import(changed), 1);  // the ticket no longer balances: see the synchronisation line
+  std::vector<std::string> log = new_log_lines();
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[1], "Modification du débit de la Vente du 04/06/2010 magasin 00012 caisse 1 débit 5");
+  EXPECT_EQ(log[2], "Modification du détail vente n° 1 de la Vente du 04/06/2010 magasin 00012 caisse 1 débit 5");
+  EXPECT_EQ(log[3], "Erreur de synchro débit de la Vente du 04/06/2010 magasin 12 caisse 1 débit 5");
+}
+
+TEST_F(Import, ARewrittenLineGivesItsQuantityBackFirst) {
+  auto sale = [](int quantity, int position) {
+    return "04/06/2010;12;1;1;0;0;ESP;0;;0;;0;;0;0;" + std::to_string(quantity) + ";10;" +
+           std::to_string(quantity * 10) + ";5;12;0;3612345678901;10:00:00;;x;" + std::to_string(position);
+  };
+  auto sold = [this] {
+    use_file(ARTICLE);
+    json a = dump(ARTICLE);
+    release_file(ARTICLE);
+    return a.empty() ? -1 : a[0]["QTE_VENDUE"].get<int>();
+  };
+  import({sale(2, 1)});
+  EXPECT_EQ(sold(), 2);
+  import({sale(3, 1)});  // the same line, now 3 pairs: as if only 3 had been sold
+  EXPECT_EQ(sold(), 3);
+  import({sale(3, 1), sale(-5, 2)});  // a return of more than was sold stops at 0
+  EXPECT_EQ(sold(), 0);
+}
+
+TEST_F(Import, WithoutStockKeepingDaysAreMarkedForTheSalesUpdate) {
+  ASSERT_EQ(import(kFile, 1), 0);
+  ASSERT_EQ(import(kFile, 0), 0);
+  use_file(ENTVTE);
+  EXPECT_EQ(dump(ENTVTE)[0]["ETAT"], 1);
+  release_file(ENTVTE);
+  // Counting the stock later rewrites each line not yet counted... here all were.
+  new_log_lines();
+  ASSERT_EQ(import(kFile, 1), 0);
+  EXPECT_EQ(new_log_lines().size(), 1u);
+}
+
+TEST_F(Import, UnresolvedArticlesTakeTheFileSubFamilyWhenAsked) {
+  // Column 20 "ACC" exists here; "ZZZ" does not; bar code 3000000000002 has a criterion
+  // whose model is missing (an error, booked as unresolved).
+  std::vector<std::string> lines = {
+      "04/06/2010;12;1;1;0;0;ESP;3;;0;;0;;0;0;1;1;1;0;ACC;0;9999999999999;10:00:00;;A;1",
+      "04/06/2010;12;1;1;0;0;ESP;3;;0;;0;;0;0;1;1;1;0;ZZZ;0;9999999999999;10:00:00;;B;2",
+      "04/06/2010;12;1;1;0;0;ESP;3;;0;;0;;0;0;1;1;1;0;ACC;0;3000000000002;10:00:00;;C;3",
+  };
+  EXPECT_EQ(import(lines, 1, 1), 1);
+  use_file(DETVTE);
+  json stored = dump(DETVTE);
+  release_file(DETVTE);
+  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_EQ(stored[0]["CODE_RFS"], "ACC");
+  EXPECT_EQ(stored[1]["CODE_RFS"], "DEF");
+  EXPECT_EQ(stored[2]["CODE_RFS"], "ACC");
+  EXPECT_EQ(stored[2]["TYPE"], 1);
+  std::vector<std::string> log = new_log_lines();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[1], "Erreur modèle Vente du 04/06/2010 magasin 12 caisse 1 débit 1");
+}
+
+TEST_F(Import, TheEndOfAGroupDeletesTheTicketsAfterItsHighestOne) {
+  auto ticket = [](int till, int number) {
+    return "04/06/2010;12;" + std::to_string(till) + ";" + std::to_string(number) +
+           ";0;0;ESP;1;;0;;0;;0;0;1;1;1;0;;0;9999999999999;10:00:00;;x;1";
+  };
+  ASSERT_EQ(import({ticket(1, 1), ticket(1, 2), ticket(1, 3), ticket(2, 1)}), 0);
+  new_log_lines();
+  // Tickets 2 then 1 (out of order), then till 2: ticket 3 goes, ticket 2 stays.
+  ASSERT_EQ(import({ticket(1, 2), ticket(1, 1), ticket(2, 1)}), 0);
+  std::vector<std::string> log = new_log_lines();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[1], "Suppression du débit de la Vente du 04/06/2010 magasin 12 caisse 1 débit 3");
+  use_file(DEBIT);
+  json tickets = dump(DEBIT);
+  release_file(DEBIT);
+  EXPECT_EQ(tickets.size(), 3u);
+  use_file(DETVTE);
+  EXPECT_EQ(DETVTE.records(), 3);
+  release_file(DETVTE);
+}
+
+TEST_F(Import, BadLinesAreRefusedWithTheirReason) {
+  const std::string good = kFile[3];
+  std::vector<std::string> lines = {
+      "04/06/2010;12;1;6",                                                              // 2: too few columns
+      "31/02/2010;00012;1;6;0;0;ESP;0.5;;0;;0;;0;0;0;0;0;0;;0;0;00:00:00;;;0",         // 3: not a date
+      "04/06/2010;00012;300;6;0;0;ESP;0.5;;0;;0;;0;0;0;0;0;0;;0;0;00:00:00;;;0",       // 4: till above 255
+      "04/06/2010;00012;1;6;0;0;ESP;0.5;;0;;0;;0;0;x;0;0;0;;0;0;00:00:00;;;1",         // 5: quantity
+      "04/06/2010;00012;1;6;0;0;ESP;1,5;;0;;0;;0;0;0;0;0;0;;0;0;00:00:00;;;0",         // 6: amount
+      "04/06/2010;00012;1;6;0;0;ESP;0.5;;0;;0;;0;0;0;0;0;0;;0;0;25:00:00;;;0",         // 7: time
+      "04/06/2010;70000;1;6;0;0;ESP;0.5;;0;;0;;0;0;0;0;0;0;;0;0;00:00:00;;;0",         // 8: store
+  };
+  lines.insert(lines.begin(), good);
+  EXPECT_EQ(import(lines), 1);
+  std::vector<std::string> log = new_log_lines();
+  ASSERT_EQ(log.size(), 8u);
+  EXPECT_EQ(log[1], "Erreur ligne 2 : 4 colonnes au lieu de 26, la ligne est ignorée");
+  EXPECT_EQ(log[2], "Erreur ligne 3 : la colonne 1 n'est pas une date : 31/02/2010, la ligne est ignorée");
+  EXPECT_EQ(log[3], "Erreur ligne 4 : la colonne 3 dépasse sa zone : 300, la ligne est ignorée");
+  EXPECT_EQ(log[4], "Erreur ligne 5 : la colonne 16 n'est pas un nombre entier : x, la ligne est ignorée");
+  EXPECT_EQ(log[5], "Erreur ligne 6 : la colonne 8 n'est pas un montant : 1,5, la ligne est ignorée");
+  EXPECT_EQ(log[6], "Erreur ligne 7 : la colonne 23 n'est pas une heure : 25:00:00, la ligne est ignorée");
+  EXPECT_EQ(log[7], "Erreur ligne 8 : la colonne 2 dépasse sa zone : 70000, la ligne est ignorée");
+  use_file(DEBIT);
+  EXPECT_EQ(DEBIT.records(), 1);  // the good line only
+  release_file(DEBIT);
+}
+
+TEST_F(Import, AMissingFileIsAnError) {
+  uint8_t error = 0;
+  IMPORTVENTE("nowhere.txt", "DEF", 1, 0, error, 0, 0);
+  EXPECT_EQ(error, 1);
+  EXPECT_FALSE(file_exists("nowhere.txt"));
+  std::vector<std::string> log = new_log_lines();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].rfind("Erreur d'ouverture du fichier nowhere.txt : ", 0), 0u) << log[0];
+}
+
+TEST_F(Import, AnotherProcessHoldingTheRecordsMakesTheStartFail) {
+  for (RecordFile* f : RecordFile::all()) ASSERT_TRUE(f->create_storage());
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open("zabowin.db", &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(import(kFile), 1);
+  double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(waited, 9.5);
+  EXPECT_EQ(GlobalResponse, kRequestCancelled);
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  std::vector<std::string> log = new_log_lines();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].rfind("Erreur de protection des fichiers|File Is Locked", 0), 0u) << log[0];
+  use_file(DEBIT);
+  EXPECT_EQ(DEBIT.records(), 0);
+  release_file(DEBIT);
+}
+
+TEST_F(Import, AProcessKilledDuringTheImportChangesNothing) {
+  // A large file: every line a new ticket of its own day.
+  std::vector<std::string> lines;
+  for (int i = 0; i < 60000; ++i)
+    lines.push_back(FORMAT(76000 + i / 200, "@d6") + ";12;1;" + std::to_string(i % 200 + 1) +
+                    ";0;0;ESP;1;;0;;0;;0;0;1;1;1;0;;0;3612345678901;10:00:00;;x;1");
+  write("big.txt", lines);
+  Database::close();
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    install_headless();
+    LOGBOTNAMEFILE();
+    uint8_t error = 0;
+    IMPORTVENTE("big.txt", "DEF", 1, 0, error, 0, 0);
+    _exit(0);
+  }
+  // Kill it once it has written for a while inside its transaction.
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the import ended before it could be killed";
+  for (RecordFile* f : {&ENTVTE, &DEBIT, &DETVTE, &ARTICLE, &OBJECTIF}) {
+    use_file(*f);
+    EXPECT_EQ(f->records(), 0) << f->name();
+    release_file(*f);
+  }
+}
+
+}  // namespace
+}  // namespace plugin
