@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
+#include <map>
 #include <climits>
 #include <filesystem>
 #include <cstring>
@@ -177,6 +179,23 @@ void Commands::add_to(CLI::App& cli) {
       "Exit status: 0 the run had no error (log *O.INF), 1 it had errors (log *E.INF), 2 bad usage.");
   dxr->callback([this] { chosen_ = [this] { return this->export_dxr(); }; });
 
+  auto* imp = cli.add_subcommand(
+      "import", "Import an interchange file (VTEN...txt) into the sales records, as the window \"Importation des "
+                "ventes [Format Zabo]\" does");
+  imp->add_option("file", file_, "Interchange file")->required();
+  imp->add_option("--rfs", rfs_, "Sub-family of the articles this office does not know");
+  imp->add_flag("--keep-rfs,!--no-keep-rfs", keep_rfs_, "Keep the file's sub-family when this office has it");
+  imp->add_flag("--stock,!--no-stock", stock_, "Keep the article stock counters during the import");
+  imp->add_flag("--auto-update,!--no-auto-update", auto_update_, "Run the sales update after the import");
+  imp->add_flag("--zabo-barcodes,!--supplier-barcodes", zabo_barcodes_,
+                "Find articles by the internal bar codes (column 21) instead of the supplier ones (column 22)");
+  imp->footer(
+      "Opens the import window headless, sets the file and the options given (the others keep the window's saved\n"
+      "values), presses Ok and closes it. Prints the run's log and a summary.\n"
+      "Exit status: 0 the run had no error (log *O.INF), 1 it had errors (log *E.INF) or the window refused the\n"
+      "file or the sub-family, 2 bad usage.");
+  imp->callback([this] { chosen_ = [this] { return this->import_sales(); }; });
+
   auto* open = cli.add_subcommand("open", "Run a window procedure headless, driven by a script of user actions");
   open->add_option("procedure", procedure_, "Window procedure (EXPORTVTEW, GENERATIONDESFICHIER, ...)")->required();
   open->add_option("--script", script_, "Script file (set, tick, press, pick, key, answer, close...)");
@@ -304,7 +323,71 @@ int Commands::demo() {
   summary_ = true;
   if (int status = this->status(); status != 0) return status;
   std::cout << "\nDatabase: " << here << "/zabowin.db (try: sqlite3 " << here << "/zabowin.db 'select * from MAGASIN')\n";
-  return 0;
+  return demo_import(here);
+}
+
+int Commands::demo_import(const std::string& here) {
+  std::string second = here + "-2";
+  std::cout << "\n== Import of the interchange files into a second head office, " << second
+            << " (same articles)\n";
+  // What the second office must know, and the first office's totals of the exported days.
+  nlohmann::json reference;
+  for (host::RecordFile* f : {&host::MAGASIN, &host::SOUS_FAMILLE, &host::MODELE, &host::CRITMOD, &host::EANART}) {
+    host::use_file(*f);
+    reference[f->name()] = host::dump_records(*f);
+    host::release_file(*f);
+  }
+  std::string rfs = reference["SOUS_FAMILLE"].empty() ? "" : reference["SOUS_FAMILLE"][0]["CODE_RFS"].get<std::string>();
+  std::map<std::pair<int, int32_t>, int64_t> totals;  // (store, day) -> hundredths
+  for (host::RecordFile* f : {&host::ENTVTE, &host::DEBIT, &host::DETVTE}) host::use_file(*f);
+  host::ENTVTE.set(host::EV_K_MAG_DATE);
+  for (host::ENTVTE.next(); host::ERRORCODE() == 0; host::ENTVTE.next()) {
+    if (host::EV.DATE_ENT < host::TODAY() - 7) continue;
+    int64_t& total = totals[{host::EV.CODE_MAG, host::EV.DATE_ENT}];
+    host::DEBIT.clear();
+    host::DEB.NO_ENT = host::EV.NO_ENT;
+    host::DEBIT.set_from(host::DEB_K_ENT_CAI_DEB);
+    for (host::DEBIT.next(); host::ERRORCODE() == 0 && host::DEB.NO_ENT == host::EV.NO_ENT; host::DEBIT.next()) {
+      host::DVT.NO_DEBIT = host::DEB.NO_DEBIT;
+      host::DETVTE.set_from(host::DVT_K_NO_DEB);
+      for (host::DETVTE.next(); host::ERRORCODE() == 0 && host::DVT.NO_DEBIT == host::DEB.NO_DEBIT; host::DETVTE.next())
+        total += host::DVT.PVT.hundredths();
+    }
+  }
+  for (host::RecordFile* f : {&host::ENTVTE, &host::DEBIT, &host::DETVTE}) host::release_file(*f);
+  std::vector<std::string> files;
+  for (const host::FolderEntry& f : host::list_folder(host::from_utf8_lossy(here) + "/exports/interchange/VTEN*.txt"))
+    files.push_back(here + "/exports/interchange/" + host::to_utf8(f.name));
+
+  host::Database::close();
+  if (!enter_folder(second)) return 1;
+  if (!host::Database::get()) return fail(host::ERROR());
+  host::use_file(host::MAGASIN);
+  bool empty = host::MAGASIN.records() == 0;
+  host::release_file(host::MAGASIN);
+  if (empty && !host::load_records(reference).ok) return fail("cannot prepare " + second);
+  for (const std::string& f : files) {
+    std::cout << "-- " << f << "\n";
+    file_ = f;
+    rfs_ = rfs;
+    stock_ = 1;
+    if (import_sales() == 2) return 1;
+  }
+  // Every imported day's realised amount must be the first office's sales of that day.
+  int agree = 0, differ = 0;
+  host::use_file(host::OBJECTIF);
+  for (const auto& [day, total] : totals) {
+    host::OBJ.DATE = day.second;
+    host::OBJ.CODE_MAG = static_cast<uint16_t>(day.first);
+    host::OBJECTIF.get(host::OBJ_K_DATE_MAG);
+    bool same = host::ERRORCODE() == 0 && std::llround(double(host::OBJ.REALISE) * 100) == total;
+    if (same) ++agree;
+    else ++differ, std::cout << "   differs: store " << day.first << " " << host::iso_date(day.second) << "\n";
+  }
+  host::release_file(host::OBJECTIF);
+  std::cout << "Objective totals of the imported days: " << agree << " agree with the first office, " << differ
+            << " differ\n";
+  return differ == 0 ? 0 : 1;
 }
 
 int Commands::plugins() {
@@ -504,6 +587,14 @@ bool store_window_script(const uint8_t* tmag, std::string& script) {
 }
 
 std::string clip_blanks(std::string_view s) { return std::string(host::clip(s)); }
+
+// A whole text file ("" when it cannot be read).
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 // A message box's text with its "|" line breaks as real ones.
 std::string one_line_per_row(std::string text) {
@@ -717,6 +808,72 @@ int Commands::store_export(const char* procedure, const char* section, const cha
   int outcome = run_outcome(host::current_log(), log);
   std::cout << "Log: " << shown_path(log) << "\n";
   if (!h.problems().empty() || outcome < 0) return 2;
+  return outcome;
+}
+
+int Commands::import_sales() {
+  std::string error;
+  const Module* m = load_module(error);
+  if (!m) return fail(error);
+  if (!host::Database::get()) return fail(host::ERROR());
+
+  std::string script = "set NFICHIER " + from_launch_folder(file_) + "\n";
+  if (!rfs_.empty()) script += "type CODE_RFS " + rfs_ + "\n";
+  auto option = [&](int given, const char* name) {
+    if (given > 0) script += std::string("tick ") + name + "\n";
+    if (given < 0) script += std::string("untick ") + name + "\n";
+  };
+  option(keep_rfs_, "CONSERRFS");
+  option(stock_, "GESTIONSTOCK");
+  option(auto_update_, "MAJAUTO");
+  option(zabo_barcodes_, "IGENCOD");
+  script += "press OKBUTTON\nclose\n";
+
+  host::RecordFile* const counted[] = {&host::ENTVTE, &host::DEBIT, &host::DETVTE};
+  auto counts = [&] {
+    std::vector<int64_t> n;
+    for (host::RecordFile* f : counted) {
+      host::use_file(*f);
+      n.push_back(f->records());
+      host::release_file(*f);
+    }
+    return n;
+  };
+  std::vector<int64_t> before = counts();
+  std::string previous_log = host::current_log();
+
+  host::HeadlessBackend& h = host::install_headless();
+  show_progress_on_terminal(h);
+  if (!h.add_script_text(script)) return fail("cannot prepare the window script", 2);
+  auto window = window_procedure(*m, "IMPORTATIONDESVENTES");
+  if (!window) return fail("the module has no IMPORTATIONDESVENTES");
+  window();
+  host::join_started_threads();
+  for (const host::ShownMessage& msg : h.messages()) std::cout << one_line_per_row(host::to_utf8(msg.text)) << "\n";
+  for (const std::string& p : h.problems()) std::cerr << "zabowin: window script: " << p << "\n";
+  if (!h.problems().empty()) return 2;
+  if (host::current_log() == previous_log) return 1;  // the window refused the run
+
+  std::string log;
+  int outcome = run_outcome(host::current_log(), log);
+  std::vector<int64_t> after = counts();
+  // What the log tells of the run.
+  int changed_tickets = 0, changed_lines = 0, deleted_tickets = 0, errors = 0;
+  std::istringstream lines(read_text(host::native_path(log)));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("Modification du débit", 0) == 0) ++changed_tickets;
+    if (line.rfind("Modification du détail", 0) == 0) ++changed_lines;
+    if (line.rfind("Suppression du débit", 0) == 0) ++deleted_tickets;
+    if (line.rfind("Erreur", 0) == 0) ++errors;
+  }
+  std::cout << "Sales days: " << after[0] - before[0] << " added\n"
+            << "Tickets: " << after[1] - before[1] + deleted_tickets << " added, " << changed_tickets << " changed, "
+            << deleted_tickets << " deleted\n"
+            << "Detail lines: " << after[2] - before[2] << " added (net of those deleted with their tickets), "
+            << changed_lines << " changed\n"
+            << "Errors: " << errors << "\n"
+            << "Log: " << shown_path(log) << "\n";
+  if (outcome < 0) return 2;
   return outcome;
 }
 

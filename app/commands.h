@@ -37,6 +37,8 @@ class Commands {
   int control();
   int export_interchange();
   int export_dxr();
+  int import_sales();
+  int demo_import(const std::string& here);
   // Runs a store-export window (interchange or DXR) from the options given.
   int store_export(const char* procedure, const char* section, const char* file_pattern,
                    const std::string& fields_script);
@@ -62,6 +64,8 @@ class Commands {
   int days_ = -1;
   std::vector<std::string> maps_;
   std::string idf_, company_;
+  std::string rfs_;
+  int keep_rfs_ = 0, stock_ = 0, auto_update_ = 0, zabo_barcodes_ = 0;  // +1 / -1 when given
 };
 
 }  // namespace app
