@@ -1,5 +1,6 @@
 #include "host/picture.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "host/dates.h"
@@ -11,10 +12,12 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// Reads the digits at i. A number too large for any field stops growing at 10^9 (the
+// caller's range check refuses it), so a long run of digits never overflows.
 int read_int(std::string_view s, size_t& i) {
-  int v = 0;
-  while (i < s.size() && is_digit(s[i])) v = v * 10 + (s[i++] - '0');
-  return v;
+  int64_t v = 0;
+  while (i < s.size() && is_digit(s[i])) v = std::min<int64_t>(v * 10 + (s[i++] - '0'), 1000000000);
+  return static_cast<int>(v);
 }
 
 std::string group_by_three(const std::string& digits) {

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when one is missing.
+# Installs the Debian packages the build and the tests need, when one is missing, and
+# the extra packages named as arguments (fuzz/run.sh asks for clang and libFuzzer).
 # As root it runs apt-get; otherwise it prints the exact command to run and fails.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libsqlite3-dev sqlite3 libfmt-dev libcli11-dev
-          nlohmann-json3-dev libsimpleini-dev libgtest-dev libgmock-dev libbenchmark-dev binutils)
+          nlohmann-json3-dev libsimpleini-dev libgtest-dev libgmock-dev libbenchmark-dev binutils "$@")
 
 missing=()
 for p in "${packages[@]}"; do

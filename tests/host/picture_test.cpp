@@ -78,6 +78,8 @@ TEST(Picture, ReadsBackWhatItWrites) {
       {"10:31:05", "@t4", *time_value(10, 31, 5)},
       {"00:00:00", "@t4", *time_value(0, 0, 0)},
       {"25:00:00", "@t4", std::nullopt},
+      {"3000000000:00:00", "@t4", std::nullopt},   // a run of digits too long for any field
+      {"99999999999/06/2010", "@d6", std::nullopt},
       {"     1,234", "@n10", 1234},
       {"-000001234", "@n-010", -1234},
       {"00000000000001.99", "@n017.2", 199},
