@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <unordered_map>
 
 #include "host/cp1252.h"
 #include "host/data_library.h"
@@ -143,6 +144,8 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
   bool transaction = false;
   int64_t line_number = 0;
   int32_t bytes_this_step = 0;
+  // The ENTVTE and DEBIT buffers hold the day and ticket of the previous line, as stored.
+  bool day_in_buffer = false, ticket_in_buffer = false;
   ImportLine L;
 
   // Start 1. A file that is not there is an error, not an empty import (and opening it
@@ -210,6 +213,43 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
       if (ERRORCODE() == 0) TEMP_DETVTE.CODE_RFS = RFS.CODE_RFS;
     }
   };
+  // The article of a bar code: EANART, then its criterion, then its model, as the
+  // lookups leave the buffers. The import writes none of these files and its transaction
+  // keeps other writers out, so each bar code is looked up once per run.
+  struct ArticleLookup {
+    bool found = false, criterion = false, model = false;
+    EanartRecord e_art;
+    CritmodRecord crm;
+    ModeleRecord mod;
+  };
+  std::unordered_map<int64_t, ArticleLookup> articles;
+  auto LOOKUP_ARTICLE = [&](int64_t code) -> const ArticleLookup& {
+    auto known = articles.find(code);
+    if (known != articles.end()) {
+      E_ART = known->second.e_art;
+      CRM = known->second.crm;
+      MOD = known->second.mod;
+      return known->second;
+    }
+    ArticleLookup a;
+    E_ART.EAN13.units = code;
+    EANART.get(E_ART_K_EAN13);
+    a.found = ERRORCODE() == 0;
+    if (a.found) {
+      CRM.NO_CRITMOD = E_ART.NO_CRITMOD;
+      CRITMOD.get(CRM_K_NO_CRITMOD);
+      a.criterion = ERRORCODE() == 0;
+      if (a.criterion) {
+        MOD.NO_MODELE = CRM.NO_MODELE;
+        MODELE.get(MOD_K_NO_MODELE);
+        a.model = ERRORCODE() == 0;
+      }
+    }
+    a.e_art = E_ART;
+    a.crm = CRM;
+    a.mod = MOD;
+    return articles.emplace(code, a).first->second;
+  };
   // Building the detail line.
   auto CALCULDETVTE = [&] {
     TEMP_DETVTE = DetvteRecord{};
@@ -225,22 +265,17 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
     TEMP_DETVTE.NO_DEBIT = DEB.NO_DEBIT;
     TEMP_DETVTE.MAJ = 0;
     int64_t code = IGENCOD == 1 ? L.barcode21 : L.barcode22;
-    E_ART.EAN13.units = code;
-    EANART.get(E_ART_K_EAN13);
-    if (ERRORCODE() != 0 || code == 0) return RFS_FALLBACK();
+    const ArticleLookup& a = LOOKUP_ARTICLE(code);
+    if (!a.found || code == 0) return RFS_FALLBACK();
     TEMP_DETVTE.TYPE = 0;
     TEMP_DETVTE.NO_CRITMOD = E_ART.NO_CRITMOD;
     TEMP_DETVTE.TAILLE = E_ART.TAILLE;
     TEMP_DETVTE.CODE_EAN.units = code;
-    CRM.NO_CRITMOD = E_ART.NO_CRITMOD;
-    CRITMOD.get(CRM_K_NO_CRITMOD);
-    if (ERRORCODE() != 0) {
+    if (!a.criterion) {
       error_line(cp("Erreur critère ") + SALE());
       return RFS_FALLBACK();
     }
-    MOD.NO_MODELE = CRM.NO_MODELE;
-    MODELE.get(MOD_K_NO_MODELE);
-    if (ERRORCODE() != 0) {
+    if (!a.model) {
       error_line(cp("Erreur modèle ") + SALE());
       return RFS_FALLBACK();
     }
@@ -308,6 +343,7 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
     }
     // Step 1: the previous group's tickets after the highest one imported are deleted.
     if ((L.till != OLDCAISSE || L.date != OLDDATE || L.store != OLDMAG) && OLDCAISSE != -1) {
+      ticket_in_buffer = false;  // the walk below reads other tickets into the buffer
       DEBIT.clear();
       DEB.NO_ENT = OLDENT;
       DEB.CAISSE = static_cast<uint8_t>(OLDCAISSE);
@@ -326,12 +362,18 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
       }
       GROUPMAXTICKET = 0;
     }
-    // Step 2: the sales day.
-    ENTVTE.clear();
-    EV.DATE_ENT = L.date;
-    EV.CODE_MAG = static_cast<uint16_t>(L.store);
-    ENTVTE.get(EV_K_MAG_DATE);
-    if (ERRORCODE() != 0) {
+    // Step 2: the sales day (still in the buffer when the previous line had the same).
+    bool same_day = day_in_buffer && EV.DATE_ENT == L.date && EV.CODE_MAG == L.store;
+    bool day_failed = false;
+    if (!same_day) {
+      ENTVTE.clear();
+      EV.DATE_ENT = L.date;
+      EV.CODE_MAG = static_cast<uint16_t>(L.store);
+      ENTVTE.get(EV_K_MAG_DATE);
+    }
+    if (same_day) {
+      // Nothing to fetch or change: the day was written as this line needs it.
+    } else if (ERRORCODE() != 0) {
       ENTVTE.clear();
       EV.DATE_ENT = L.date;
       EV.CODE_MAG = static_cast<uint16_t>(L.store);
@@ -339,23 +381,29 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
       EV.LIBELLE = "Import Auto " + FORMAT(TODAY(), "@d6");
       EV.NO_ENT = NO_ENT++;
       ENTVTE.add();
-      if (ERRORCODE() != 0) error_line("Erreur entvte " + ERROR());
+      if (ERRORCODE() != 0) error_line("Erreur entvte " + ERROR()), day_failed = true;
     } else if (GESTIONSTOCK == 0 && EV.ETAT == 2) {
       EV.ETAT = 1;
       ENTVTE.put();
     }
+    day_in_buffer = !day_failed;
     DATEMIN = std::min(DATEMIN, EV.DATE_ENT);
     DATEMAX = std::max(DATEMAX, EV.DATE_ENT);
     MAGMIN = std::min<int32_t>(MAGMIN, EV.CODE_MAG);
     MAGMAX = std::max<int32_t>(MAGMAX, EV.CODE_MAG);
 
-    // Step 3: the ticket.
-    DEBIT.clear();
-    DEB.NO_ENT = EV.NO_ENT;
-    DEB.NO_TICKET = static_cast<uint16_t>(L.ticket);
-    DEB.CAISSE = static_cast<uint8_t>(L.till);
-    DEBIT.get(DEB_K_ENT_CAI_DEB);
-    bool found = ERRORCODE() == 0;
+    // Step 3: the ticket (still in the buffer, as stored, when the previous line had the
+    // same).
+    bool found = ticket_in_buffer && DEB.NO_ENT == EV.NO_ENT && DEB.NO_TICKET == L.ticket && DEB.CAISSE == L.till;
+    if (!found) {
+      DEBIT.clear();
+      DEB.NO_ENT = EV.NO_ENT;
+      DEB.NO_TICKET = static_cast<uint16_t>(L.ticket);
+      DEB.CAISSE = static_cast<uint8_t>(L.till);
+      DEBIT.get(DEB_K_ENT_CAI_DEB);
+      found = ERRORCODE() == 0;
+    }
+    ticket_in_buffer = false;
     Text<3> types[4] = {TD[6].view().substr(0, 3), TD[8].view().substr(0, 3), TD[10].view().substr(0, 3),
                         TD[12].view().substr(0, 3)};
     Text<20> lib(TD[23].view().substr(0, 20));
@@ -378,8 +426,10 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
       DEB.NO_DEBIT = NO_DEBIT++;
       DEBIT.add();
       if (ERRORCODE() != 0) error_line("Erreur debit " + ERROR());
+      else ticket_in_buffer = true;
       RECORD_DAY();
     } else {
+      ticket_in_buffer = true;
       bool same = DEB.CODE_DEB == L.code_deb && DEB.RENDU.units == L.rendu && DEB.TYPE_REG1 == types[0] &&
                   DEB.MONTANT1.units == L.amounts[0] && DEB.TYPE_REG2 == types[1] &&
                   DEB.MONTANT2.units == L.amounts[1] && DEB.TYPE_REG3 == types[2] &&
@@ -389,7 +439,7 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
         BOTLOG(cp("Modification du débit de la ") + SALE());
         FILL_TICKET();
         DEBIT.put();
-        if (ERRORCODE() != 0) error_line("Erreur debit " + ERROR());
+        if (ERRORCODE() != 0) error_line("Erreur debit " + ERROR()), ticket_in_buffer = false;
         RECORD_DAY();
       }
     }

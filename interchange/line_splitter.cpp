@@ -29,7 +29,8 @@ int FILTRE_DONNNE(std::string_view VDONNE, TDONNEES& TDONNE, std::string_view SE
     if (c == '"') {
       CPTG = 1 - CPTG;
       append(c);
-    } else if (!sep.empty() && CPTG == 0 && i + LENS < LEND && line.substr(i, LENS + 1) == sep) {
+    } else if (!sep.empty() && CPTG == 0 && c == sep[0] && i + LENS < LEND &&
+               (LENS == 0 || line.substr(i, LENS + 1) == sep)) {
       // The field ends: its opening and closing quotes give way to blanks.
       if (!BUFF.empty() && BUFF.front() == '"') BUFF.front() = ' ';
       std::string_view value = host::clip(BUFF);
