@@ -22,6 +22,8 @@ std::optional<int64_t> parse_scaled(std::string_view t, int scale) {
     if (point) ++decimals;
   }
   if (digits == 0) return std::nullopt;
+  // The value in units must stay within 18 digits too.
+  if (digits + (scale - decimals) > 18) return std::nullopt;
   units *= pow10(scale - decimals);
   return negative ? -units : units;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host/dates.h"
+#include "host/decimal.h"
 #include "host/picture.h"
 
 namespace host {
@@ -86,6 +87,20 @@ TEST(Picture, ReadsBackWhatItWrites) {
       {"12a", "@n5", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(DEFORMAT(c.text, c.picture), c.value) << c.text << " " << c.picture;
+}
+
+TEST(Decimal, ParsesScaledTextsWithinEighteenDigits) {
+  struct Case {
+    const char* text;
+    int scale;
+    std::optional<int64_t> units;
+  };
+  const Case cases[] = {
+      {"12.5", 2, 1250}, {"-3.20", 2, -320}, {"0.05", 2, 5}, {"7", 2, 700}, {"1.234", 2, std::nullopt},
+      {"1,5", 2, std::nullopt}, {"", 2, std::nullopt}, {"9999999999999999.99", 2, 999999999999999999},
+      {"333333333333333333", 2, std::nullopt},  // 18 digits, 20 in hundredths: refused, never overflowed
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_scaled(c.text, c.scale), c.units) << c.text;
 }
 
 TEST(Picture, RoundsDecimalsToThePicture) {
