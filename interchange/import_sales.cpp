@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdlib>
 #include <limits>
+#include <map>
+#include <tuple>
 #include <string>
 #include <unordered_map>
 
@@ -146,6 +148,9 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
   int32_t bytes_this_step = 0;
   // The ENTVTE and DEBIT buffers hold the day and ticket of the previous line, as stored.
   bool day_in_buffer = false, ticket_in_buffer = false;
+  // The detail lines this run added to the ticket in the buffer when the run created it;
+  // -1 otherwise.
+  int64_t lines_of_new_ticket = -1;
   ImportLine L;
 
   // Start 1. A file that is not there is an error, not an empty import (and opening it
@@ -281,30 +286,50 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
     }
     TEMP_DETVTE.CODE_RFS = MOD.CODE_RFS;
   };
-  // The article record of a line's criterion, size and store in the ARTICLE buffer,
-  // created when `create` and missing; false when there is none.
-  auto FETCH_ARTICLE = [&](const DetvteRecord& line, bool create) {
-    ARTICLE.clear();
-    ART.NO_CRITMOD = line.NO_CRITMOD;
-    ART.TAILLE = line.TAILLE;
-    ART.CODE_MAG = line.CODE_MAG;
-    ARTICLE.get(ART_K_CRIT_MAG_TAI);
-    if (ERRORCODE() == 0) return true;
-    if (!create) return false;
-    ARTICLE.clear();
-    ART.NO_CRITMOD = line.NO_CRITMOD;
-    ART.TAILLE = line.TAILLE;
-    ART.CODE_MAG = line.CODE_MAG;
-    ART.NO_ART = NO_ART++;
-    ARTICLE.add();
-    if (ERRORCODE() != 0) error_line("Erreur article " + ERROR());
-    return true;
+  // The article records the run counts into, by criterion, size and store. The run is
+  // the only writer of ARTICLE (its transaction keeps others out) and nothing reads the
+  // counters before its end, so each record is read once, counted in memory, and written
+  // back once when the lines are done (STORE_ARTICLES).
+  struct StockRecord {
+    ArticleRecord art;
+    bool stored = false;  // the record exists in ARTICLE
+    bool changed = false;
+  };
+  std::map<std::tuple<uint32_t, uint8_t, uint16_t>, StockRecord> stock;
+  // The article record of a line in the ARTICLE buffer, made when `create` and missing;
+  // nullptr when there is none.
+  auto FETCH_ARTICLE = [&](const DetvteRecord& line, bool create) -> StockRecord* {
+    auto key = std::make_tuple(line.NO_CRITMOD, line.TAILLE, line.CODE_MAG);
+    auto known = stock.find(key);
+    if (known == stock.end()) {
+      ARTICLE.clear();
+      ART.NO_CRITMOD = line.NO_CRITMOD;
+      ART.TAILLE = line.TAILLE;
+      ART.CODE_MAG = line.CODE_MAG;
+      ARTICLE.get(ART_K_CRIT_MAG_TAI);
+      bool stored = ERRORCODE() == 0;
+      if (!stored && !create) return nullptr;
+      if (!stored) {
+        ARTICLE.clear();
+        ART.NO_CRITMOD = line.NO_CRITMOD;
+        ART.TAILLE = line.TAILLE;
+        ART.CODE_MAG = line.CODE_MAG;
+        ART.NO_ART = NO_ART++;
+      }
+      known = stock.emplace(key, StockRecord{ART, stored, !stored}).first;
+    } else if (!known->second.stored && !known->second.changed && !create) {
+      return nullptr;
+    }
+    return &known->second;
   };
   // A line's quantity q moves the article's counters.
-  auto COUNT = [&](const DetvteRecord& line, int64_t q, int64_t pvt) {
-    ART.QTE_VENDUE = moved(ART.QTE_VENDUE, q);
-    if (q * line.PV.units != pvt) ART.QTE_REMISE = moved(ART.QTE_REMISE, q);
-    ART.PTR_VTE = ART.QTE_VENDUE;
+  auto COUNT = [&](StockRecord& r, const DetvteRecord& line, int64_t q, int64_t pvt) {
+    ArticleRecord& a = r.art;
+    a.QTE_VENDUE = moved(a.QTE_VENDUE, q);
+    if (q * line.PV.units != pvt) a.QTE_REMISE = moved(a.QTE_REMISE, q);
+    a.PTR_VTE = a.QTE_VENDUE;
+    r.changed = true;
+    ART = a;
   };
   // Stock counters of a line about to be written.
   auto CALCULSTOCK = [&](DetvteRecord& line) {
@@ -313,21 +338,35 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
       line.MAJ = 2;
       return;
     }
-    FETCH_ARTICLE(line, true);
-    COUNT(line, line.QTE, line.PVT.units);
-    if (ART.DATE_DER_VTE < line.DATE_VTE) ART.DATE_DER_VTE = line.DATE_VTE;
-    ARTICLE.put();
-    if (ERRORCODE() != 0) error_line("Erreur article " + ERROR());
+    StockRecord* r = FETCH_ARTICLE(line, true);
+    if (r->art.DATE_DER_VTE < line.DATE_VTE) r->art.DATE_DER_VTE = line.DATE_VTE;
+    COUNT(*r, line, line.QTE, line.PVT.units);
     line.MAJ = 2;
   };
   // A counted line that is replaced gives its quantity back first, so that the counters
   // end as if only the new line had been sold.
   auto MOINSTOCK = [&](const DetvteRecord& line) {
     if (GESTIONSTOCK != 1 || line.NO_CRITMOD == 0 || line.MAJ != 2) return;
-    if (!FETCH_ARTICLE(line, false)) return;
-    COUNT(line, -int64_t(line.QTE), -line.PVT.units);
-    ARTICLE.put();
-    if (ERRORCODE() != 0) error_line("Erreur article " + ERROR());
+    if (StockRecord* r = FETCH_ARTICLE(line, false)) COUNT(*r, line, -int64_t(line.QTE), -line.PVT.units);
+  };
+  // The counted article records written back: new ones added, the others rewritten.
+  auto STORE_ARTICLES = [&] {
+    for (auto& [key, r] : stock) {
+      if (!r.changed) continue;
+      if (r.stored) {
+        ART.NO_ART = r.art.NO_ART;
+        ARTICLE.get(ART_K_NO_ART);
+        if (ERRORCODE() == 0) {
+          ART = r.art;
+          ARTICLE.put();
+        }
+      } else {
+        ART = r.art;
+        ARTICLE.add();
+      }
+      if (ERRORCODE() != 0) error_line("Erreur article " + ERROR());
+    }
+    stock.clear();
   };
 
   // Handling one line.
@@ -394,7 +433,9 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
 
     // Step 3: the ticket (still in the buffer, as stored, when the previous line had the
     // same).
-    bool found = ticket_in_buffer && DEB.NO_ENT == EV.NO_ENT && DEB.NO_TICKET == L.ticket && DEB.CAISSE == L.till;
+    const bool from_buffer =
+        ticket_in_buffer && DEB.NO_ENT == EV.NO_ENT && DEB.NO_TICKET == L.ticket && DEB.CAISSE == L.till;
+    bool found = from_buffer;
     if (!found) {
       DEBIT.clear();
       DEB.NO_ENT = EV.NO_ENT;
@@ -403,6 +444,7 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
       DEBIT.get(DEB_K_ENT_CAI_DEB);
       found = ERRORCODE() == 0;
     }
+    if (!from_buffer) lines_of_new_ticket = -1;
     ticket_in_buffer = false;
     Text<3> types[4] = {TD[6].view().substr(0, 3), TD[8].view().substr(0, 3), TD[10].view().substr(0, 3),
                         TD[12].view().substr(0, 3)};
@@ -426,7 +468,7 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
       DEB.NO_DEBIT = NO_DEBIT++;
       DEBIT.add();
       if (ERRORCODE() != 0) error_line("Erreur debit " + ERROR());
-      else ticket_in_buffer = true;
+      else ticket_in_buffer = true, lines_of_new_ticket = 0;
       RECORD_DAY();
     } else {
       ticket_in_buffer = true;
@@ -447,17 +489,24 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
     // Step 4: the detail line at its position in the ticket.
     if (L.position != 0) {
       CPTDETVTE = 0;
-      DVT.NO_DEBIT = DEB.NO_DEBIT;
-      DETVTE.set_from(DVT_K_NO_DEB);
-      for (DETVTE.next(); ERRORCODE() == 0 && DVT.NO_DEBIT == DEB.NO_DEBIT; DETVTE.next())
-        if (++CPTDETVTE == L.position) break;
+      if (lines_of_new_ticket >= 0 && L.position > lines_of_new_ticket) {
+        // A ticket this run created holds only the lines this run added to it: the new
+        // position lies past them, without reading them again.
+        CPTDETVTE = lines_of_new_ticket;
+      } else {
+        DVT.NO_DEBIT = DEB.NO_DEBIT;
+        DETVTE.set_from(DVT_K_NO_DEB);
+        for (DETVTE.next(); ERRORCODE() == 0 && DVT.NO_DEBIT == DEB.NO_DEBIT; DETVTE.next())
+          if (++CPTDETVTE == L.position) break;
+      }
       CALCULDETVTE();
       if (CPTDETVTE != L.position) {
         TEMP_DETVTE.NO_DETVTE = NO_DETVTE++;
         CALCULSTOCK(TEMP_DETVTE);
         DVT = TEMP_DETVTE;
         DETVTE.add();
-        if (ERRORCODE() != 0) error_line("Erreur detvte " + ERROR());
+        if (ERRORCODE() != 0) error_line("Erreur detvte " + ERROR()), lines_of_new_ticket = -1;
+        else if (lines_of_new_ticket >= 0) ++lines_of_new_ticket;
         RECORD_DAY();
       } else {
         const DetvteRecord& stored = DVT;
@@ -539,6 +588,7 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
 
   // End of the run.
   if (transaction) {
+    STORE_ARTICLES();
     CONTROLVENTE(LISTEJOURNEE, MYERROR);
     if (!COMMIT()) {
       error_line("Erreur de validation de l'importation : " + ERROR());

@@ -13,38 +13,40 @@ int FILTRE_DONNNE(std::string_view VDONNE, TDONNEES& TDONNE, std::string_view SE
   for (auto& field : TDONNE) field.clear();
   int CPT = 1;
   int CPTG = 0;
-  std::string BUFF;
-  auto append = [&](char c) {
-    if (BUFF.size() < 255) BUFF += c;
-  };
-  auto store = [&](std::string_view value) {
-    if (CPT >= 1 && CPT <= int(TDONNE.size())) TDONNE[CPT - 1] = trimmed(value);
+  // A field is the run of characters since the last separator (BUFF), at most 255.
+  auto store = [&](std::string_view BUFF, bool last) {
+    BUFF = BUFF.substr(0, 255);
+    if (CPT > int(TDONNE.size())) return;
+    std::string_view value = BUFF;
+    std::string unquoted;
+    // The opening and closing quotes of a field give way to blanks, except on the last.
+    if (!last && (value.starts_with('"') || host::clip(value).ends_with('"'))) {
+      unquoted = value;
+      if (unquoted.front() == '"') unquoted.front() = ' ';
+      size_t end = host::clip(unquoted).size();
+      if (end > 0 && unquoted[end - 1] == '"') unquoted[end - 1] = ' ';
+      value = unquoted;
+    }
+    TDONNE[CPT - 1] = trimmed(value);
   };
   std::string_view sep = host::clip(SEP);
   const size_t LENS = sep.empty() ? 0 : sep.size() - 1;
   const std::string_view line = host::clip(VDONNE);
   const size_t LEND = line.size();
+  size_t start = 0;
   for (size_t i = 0; i < LEND; ++i) {
     char c = line[i];
     if (c == '"') {
       CPTG = 1 - CPTG;
-      append(c);
     } else if (!sep.empty() && CPTG == 0 && c == sep[0] && i + LENS < LEND &&
                (LENS == 0 || line.substr(i, LENS + 1) == sep)) {
-      // The field ends: its opening and closing quotes give way to blanks.
-      if (!BUFF.empty() && BUFF.front() == '"') BUFF.front() = ' ';
-      std::string_view value = host::clip(BUFF);
-      if (!value.empty() && value.back() == '"') BUFF[value.size() - 1] = ' ';
-      store(BUFF);
-      BUFF.clear();
+      store(line.substr(start, i - start), false);
       ++CPT;
       i += LENS;
-    } else {
-      append(c);
+      start = i + 1;
     }
   }
-  // The last field keeps its quotes.
-  store(BUFF);
+  store(line.substr(start), true);
   return CPT;
 }
 

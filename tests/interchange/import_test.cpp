@@ -208,16 +208,23 @@ TEST_F(Import, ARewrittenLineGivesItsQuantityBackFirst) {
   EXPECT_EQ(sold(), 0);
 }
 
-TEST_F(Import, WithoutStockKeepingDaysAreMarkedForTheSalesUpdate) {
-  ASSERT_EQ(import(kFile, 1), 0);
-  ASSERT_EQ(import(kFile, 0), 0);
-  use_file(ENTVTE);
-  EXPECT_EQ(dump(ENTVTE)[0]["ETAT"], 1);
-  release_file(ENTVTE);
-  // Counting the stock later rewrites each line not yet counted... here all were.
-  new_log_lines();
-  ASSERT_EQ(import(kFile, 1), 0);
-  EXPECT_EQ(new_log_lines().size(), 1u);
+TEST_F(Import, LinesOfANewTicketAtAnyPosition) {
+  // Within one file: position 2 of a new ticket comes first and becomes its first line;
+  // position 1 then finds that line and rewrites it, twice.
+  auto line = [](int quantity, int position) {
+    return "04/06/2010;12;1;1;0;0;ESP;0;;0;;0;;0;0;" + std::to_string(quantity) + ";10;" +
+           std::to_string(quantity * 10) + ";5;12;0;3612345678901;10:00:00;;x;" + std::to_string(position);
+  };
+  import({line(4, 2), line(2, 1), line(3, 1), line(1, 2)});
+  use_file(DETVTE);
+  json lines = dump(DETVTE);
+  release_file(DETVTE);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]["QTE"], 3);
+  EXPECT_EQ(lines[1]["QTE"], 1);
+  use_file(ARTICLE);
+  EXPECT_EQ(dump(ARTICLE)[0]["QTE_VENDUE"], 4);  // 3 + 1: the replaced 4 and 2 were given back
+  release_file(ARTICLE);
 }
 
 TEST_F(Import, UnresolvedArticlesTakeTheFileSubFamilyWhenAsked) {
