@@ -5,16 +5,31 @@
 // Exit status: 0 success, 1 the run had errors, 2 bad usage.
 #include <CLI/CLI.hpp>
 
+#include <cstdlib>
 #include <iostream>
 
 #include "app/commands.h"
+#include "app/gui.h"
 #include "host/threads.h"
+
+namespace {
+
+// True when no display is named (the main window then needs `gui` and says why).
+bool qgetenv_display_empty() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (!x || !*x) && (!wayland || !*wayland);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   CLI::App cli{"zabowin - head office sales exchange (exports, imports, controls)\n"
                "Works in the data folder: the current folder, or the one given with -C."};
   cli.set_version_flag("--version", std::string("zabowin ") + app::kVersion);
-  cli.require_subcommand(1);
+  cli.require_subcommand(0, 1);
+  bool gui = false;
+  cli.add_subcommand("gui", "Open the head office's main window on the desktop")->callback([&gui] { gui = true; });
   std::string folder;
   cli.add_option("-C", folder, "Change to this data folder first (created when missing)");
 
@@ -33,6 +48,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!folder.empty() && !app::enter_folder(folder)) return 2;
+  bool display = !qgetenv_display_empty();
+  if (gui || (cli.get_subcommands().empty() && display)) {
+    int status = app::run_gui(argc, argv);
+    host::join_started_threads();
+    return status;
+  }
+  if (cli.get_subcommands().empty()) {
+    std::cout << cli.help();
+    return 2;
+  }
   int status = commands.run();
   host::join_started_threads();
   return status;

@@ -1,0 +1,538 @@
+#include "host/desktop/qt_backend.h"
+
+#include <QtWidgets>
+
+#include <chrono>
+#include <deque>
+#include <map>
+#include <memory>
+
+#include "host/cp1252.h"
+#include "host/window.h"
+
+namespace host {
+namespace {
+
+QString qt(std::string_view cp1252) { return QString::fromStdString(to_utf8(cp1252)); }
+std::string host_text(const QString& s) { return from_utf8_lossy(s.toStdString()); }
+
+// The icons of the windows, drawn here: a disc of the icon's colour with its sign.
+QIcon draw_icon(std::string name) {
+  for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+  if (!name.empty() && name[0] == '~') name.erase(0, 1);
+  struct Look {
+    const char* prefix;
+    QColor colour;
+    const char* sign;
+  };
+  static const Look looks[] = {
+      {"renvoi", QColor(0x2f, 0x6f, 0xd0), "\u21bb"}, {"m_err", QColor(0xd0, 0x30, 0x30), "!"},
+      {"m_ok", QColor(0x2e, 0x9e, 0x44), "\u2713"},   {"m_war", QColor(0xe8, 0x8a, 0x00), "\u26a0"},
+      {"croixv", QColor(0xc0, 0x20, 0x20), "\u2717"}, {"ok_petit", QColor(0x2e, 0x9e, 0x44), "\u2713"},
+      {"quitter", QColor(0x70, 0x70, 0x70), "\u00d7"}, {"annul", QColor(0xc0, 0x20, 0x20), "\u00d7"},
+      {"open", QColor(0xe0, 0xb0, 0x30), "\u2026"},    {"p2", QColor(0x2f, 0x6f, 0xd0), "?"},
+      {"gears", QColor(0x60, 0x60, 0x60), "\u2699"},   {"hardware", QColor(0x60, 0x60, 0x60), "\u2699"},
+      {"hardwa", QColor(0x60, 0x60, 0x60), "\u2699"},  {"main1", QColor(0x1f, 0x4f, 0x9f), "Z"},
+      {"check", QColor(0x2e, 0x9e, 0x44), "\u2713"},
+  };
+  const Look* look = nullptr;
+  for (const Look& l : looks)
+    if (name.rfind(l.prefix, 0) == 0) look = &l;
+  if (!look) return QIcon();
+  QPixmap pix(32, 32);
+  pix.fill(Qt::transparent);
+  QPainter p(&pix);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setBrush(look->colour);
+  p.setPen(Qt::NoPen);
+  p.drawEllipse(2, 2, 28, 28);
+  p.setPen(Qt::white);
+  QFont f = p.font();
+  f.setBold(true);
+  f.setPixelSize(20);
+  p.setFont(f);
+  p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, QString::fromUtf8(look->sign));
+  return QIcon(pix);
+}
+
+// A column of a list format: "49L(2)|M*J~Magasin~@n3@" gives width 49 and header Magasin.
+struct Column {
+  int width = 80;
+  QString header;
+};
+std::vector<Column> columns_of(const std::string& format) {
+  std::vector<Column> out;
+  size_t i = 0;
+  while (i < format.size()) {
+    size_t digits = i;
+    while (digits < format.size() && std::isdigit(static_cast<unsigned char>(format[digits]))) ++digits;
+    if (digits == i) break;
+    Column c;
+    c.width = std::stoi(format.substr(i, digits - i));
+    size_t open = format.find('~', digits);
+    size_t close = open == std::string::npos ? open : format.find('~', open + 1);
+    if (close == std::string::npos) break;
+    c.header = qt(format.substr(open + 1, close - open - 1));
+    i = close + 1;
+    if (i < format.size() && format[i] == '@') {
+      size_t end = format.find('@', i + 1);
+      i = end == std::string::npos ? format.size() : end + 1;
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+// The format with new column widths (in dialog units).
+std::string with_widths(const std::string& format, const std::vector<int>& widths) {
+  std::string out;
+  size_t i = 0, column = 0;
+  while (i < format.size()) {
+    size_t digits = i;
+    while (digits < format.size() && std::isdigit(static_cast<unsigned char>(format[digits]))) ++digits;
+    if (digits == i || column >= widths.size()) return out + format.substr(i);
+    out += std::to_string(widths[column++]);
+    size_t open = format.find('~', digits);
+    size_t close = open == std::string::npos ? open : format.find('~', open + 1);
+    if (close == std::string::npos) return out + format.substr(digits);
+    size_t end = close + 1;
+    if (end < format.size() && format[end] == '@') {
+      size_t at = format.find('@', end + 1);
+      end = at == std::string::npos ? format.size() : at + 1;
+    }
+    out += format.substr(digits, end - digits);
+    i = end;
+  }
+  return out;
+}
+constexpr double kPixelsPerUnit = 1.6;
+
+std::optional<KeyCode> key_code(const QKeyEvent* e) {
+  switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return KeyCode::kEnter;
+    case Qt::Key_Escape: return KeyCode::kEscape;
+    case Qt::Key_Tab: return KeyCode::kTab;
+    case Qt::Key_Backtab: return KeyCode::kShiftTab;
+    case Qt::Key_Up: return KeyCode::kUp;
+    case Qt::Key_Down: return KeyCode::kDown;
+    case Qt::Key_Left: return KeyCode::kLeft;
+    case Qt::Key_Right: return KeyCode::kRight;
+    case Qt::Key_Insert: return KeyCode::kInsert;
+    case Qt::Key_Delete: return KeyCode::kDelete;
+    case Qt::Key_Space: return KeyCode::kSpace;
+    case Qt::Key_F3: return KeyCode::kF3;
+    case Qt::Key_F5: return (e->modifiers() & Qt::ControlModifier) ? KeyCode::kCtrlF5 : KeyCode::kF5;
+    default: return std::nullopt;
+  }
+}
+
+class QtBackend;
+
+// One window on the screen: its dialog, its widgets and the events not yet delivered.
+struct Shown {
+  Window* window = nullptr;
+  QDialog* dialog = nullptr;
+  std::map<int, QWidget*> widgets;
+  std::deque<UserEvent> events;
+  bool refreshing = false;  // widgets being filled from the controls: their signals are not the user's
+};
+
+// Forwards key presses, focus and geometry of the windows to the back-end.
+class Watcher : public QObject {
+ public:
+  Watcher(QtBackend* backend, Shown* shown, int control) : QObject(nullptr), backend_(backend), shown_(shown), control_(control) {}
+  bool eventFilter(QObject* object, QEvent* event) override;
+
+ private:
+  QtBackend* backend_;
+  Shown* shown_;
+  int control_;
+};
+
+class QtBackend : public WindowBackend {
+ public:
+  void push(Shown& s, UserEvent e) {
+    if (s.refreshing) return;
+    s.events.push_back(e);
+  }
+  Shown* find(Window& w) {
+    auto it = shown_.find(&w);
+    return it == shown_.end() ? nullptr : it->second.get();
+  }
+
+  void opened(Window& w) override {
+    auto s = std::make_unique<Shown>();
+    s->window = &w;
+    QWidget* parent = QApplication::activeWindow();
+    s->dialog = new QDialog(parent);
+    s->dialog->setObjectName(QString::fromStdString(w.name()));
+    s->dialog->setWindowIcon(draw_icon(w.spec().icon));
+    s->dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* outer = new QVBoxLayout(s->dialog);
+    std::map<int, QLayout*> layouts;
+    QHBoxLayout* buttons = nullptr;
+    for (Control& c : w.controls()) build(*s, c, outer, layouts, buttons);
+    s->dialog->installEventFilter(new Watcher(this, s.get(), 0));
+    Shown* raw = s.get();
+    shown_[&w] = std::move(s);
+    refresh(*raw, 0);
+    const WindowSpec& spec = w.spec();
+    raw->dialog->resize(std::max(spec.width * 2, 320), std::max(spec.height * 2, 120));
+    raw->dialog->show();
+  }
+
+  void closed(Window& w) override {
+    auto it = shown_.find(&w);
+    if (it == shown_.end()) return;
+    it->second->dialog->hide();
+    it->second->dialog->deleteLater();
+    shown_.erase(it);
+    QCoreApplication::processEvents();
+  }
+
+  void changed(Window& w, int control) override {
+    if (Shown* s = find(w)) refresh(*s, control);
+  }
+
+  UserEvent wait(Window& w) override {
+    Shown* s = find(w);
+    if (!s) return {Event::kCloseWindow, 0, KeyCode::kNone};
+    if (w.timer() > 0) {
+      // Timer events come back to back; the screen gets its turn every 20 ms.
+      auto now = std::chrono::steady_clock::now();
+      if (now - last_yield_ >= std::chrono::milliseconds(20)) {
+        QCoreApplication::processEvents();
+        last_yield_ = now;
+      }
+      if (!s->events.empty()) return pop(*s);
+      return {Event::kTimer, 0, KeyCode::kNone};
+    }
+    while (s->events.empty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return pop(*s);
+  }
+
+  int message(const MessageBox& box) override {
+    QMessageBox m(QApplication::activeWindow());
+    m.setWindowTitle(qt(box.caption));
+    QString text = qt(box.text);
+    text.replace('|', '\n');
+    m.setText(text);
+    static const std::pair<int, QMessageBox::StandardButton> kButtons[] = {
+        {kButtonOk, QMessageBox::Ok},         {kButtonYes, QMessageBox::Yes},       {kButtonNo, QMessageBox::No},
+        {kButtonAbort, QMessageBox::Abort},   {kButtonRetry, QMessageBox::Retry},   {kButtonIgnore, QMessageBox::Ignore},
+        {kButtonCancel, QMessageBox::Cancel}};
+    QMessageBox::StandardButtons shown;
+    for (auto [ours, theirs] : kButtons)
+      if (box.buttons & ours) shown |= theirs;
+    m.setStandardButtons(shown);
+    for (auto [ours, theirs] : kButtons)
+      if (box.default_button == ours) m.setDefaultButton(theirs);
+    if (box.icon == "EXCLAMATION") m.setIcon(QMessageBox::Warning);
+    else if (box.icon == "QUESTION") m.setIcon(QMessageBox::Question);
+    int pressed = m.exec();
+    for (auto [ours, theirs] : kButtons)
+      if (pressed == theirs) return ours;
+    return box.default_button;
+  }
+
+  std::optional<std::string> choose_folder(std::string_view title, std::string_view start) override {
+    QString dir = QFileDialog::getExistingDirectory(QApplication::activeWindow(), qt(title), qt(start));
+    if (dir.isEmpty()) return std::nullopt;
+    return host_text(dir);
+  }
+
+  std::optional<std::string> choose_file(std::string_view title, std::string_view) override {
+    QString file = QFileDialog::getOpenFileName(QApplication::activeWindow(), qt(title), QString(), "*");
+    if (file.isEmpty()) return std::nullopt;
+    return host_text(file);
+  }
+
+  int popup(const std::vector<std::string>& entries) override {
+    QMenu menu;
+    std::vector<QAction*> actions;
+    for (const std::string& e : entries) actions.push_back(menu.addAction(qt(e)));
+    QAction* chosen = menu.exec(QCursor::pos());
+    for (size_t i = 0; i < actions.size(); ++i)
+      if (actions[i] == chosen) return int(i) + 1;
+    return 0;
+  }
+
+  int visible_rows(const Window& w, int control) override {
+    Shown* s = find(const_cast<Window&>(w));
+    if (!s) return 20;
+    auto* list = qobject_cast<QTreeWidget*>(s->widgets[control]);
+    if (!list) return 20;
+    int row = std::max(list->fontMetrics().height() + 6, 16);
+    return std::max(1, list->viewport()->height() / row + 1);
+  }
+
+  // A key on a control that asked for it, or the window's focus and geometry.
+  bool watched(Shown& s, int control, QEvent* event) {
+    Window& w = *s.window;
+    if (event->type() == QEvent::KeyPress && control != 0) {
+      auto key = key_code(static_cast<QKeyEvent*>(event));
+      if (!key) return false;
+      for (KeyCode k : w.control(control).alert_keys)
+        if (k == *key) {
+          take_entry(s, control, false);
+          push(s, {Event::kAlertKey, control, *key});
+          return true;
+        }
+      return false;
+    }
+    if (control == 0 && event->type() == QEvent::Close) {
+      push(s, {Event::kCloseWindow, 0, KeyCode::kNone});
+      event->ignore();
+      return true;
+    }
+    if (control == 0 && event->type() == QEvent::WindowActivate && s.dialog->property("was_inactive").toBool()) {
+      s.dialog->setProperty("was_inactive", false);
+      push(s, {Event::kGainFocus, 0, KeyCode::kNone});
+    }
+    if (control == 0 && event->type() == QEvent::WindowDeactivate) s.dialog->setProperty("was_inactive", true);
+    if (control == 0 && (event->type() == QEvent::Move || event->type() == QEvent::Resize) && !s.refreshing) {
+      QRect g = s.dialog->geometry();
+      WindowSpec& spec = const_cast<WindowSpec&>(w.spec());
+      spec.x = g.x(), spec.y = g.y(), spec.width = g.width() / 2, spec.height = g.height() / 2;
+    }
+    return false;
+  }
+
+ private:
+  UserEvent pop(Shown& s) {
+    UserEvent e = s.events.front();
+    s.events.pop_front();
+    return e;
+  }
+
+  // The typed text of an entry into its variable; false (beep, old text back, focus kept)
+  // when the picture refuses it.
+  bool take_entry(Shown& s, int id, bool report) {
+    auto* edit = qobject_cast<QLineEdit*>(s.widgets[id]);
+    if (!edit || !edit->isModified()) return true;
+    Control& c = s.window->control(id);
+    edit->setModified(false);
+    if (c.value.set_text(host_text(edit->text()), c.picture)) {
+      if (report) push(s, {Event::kAccepted, id, KeyCode::kNone});
+      return true;
+    }
+    QApplication::beep();
+    s.refreshing = true;
+    edit->setText(qt(c.value.text(c.picture)));
+    s.refreshing = false;
+    edit->setFocus();
+    return false;
+  }
+
+  void build(Shown& s, Control& c, QVBoxLayout* outer, std::map<int, QLayout*>& layouts, QHBoxLayout*& buttons) {
+    QLayout* into = c.parent && layouts.count(c.parent) ? layouts[c.parent] : outer;
+    QWidget* widget = nullptr;
+    const int id = c.id;
+    switch (c.kind) {
+      case ControlKind::kPrompt: {
+        auto* label = new QLabel(qt(c.text));
+        label->setWordWrap(true);
+        widget = label;
+        break;
+      }
+      case ControlKind::kGroup: {
+        auto* group = new QGroupBox(qt(c.text));
+        layouts[id] = new QVBoxLayout(group);
+        widget = group;
+        break;
+      }
+      case ControlKind::kPanel: return;  // frames only: the layout draws them
+      case ControlKind::kImage: {
+        auto* label = new QLabel;
+        label->setPixmap(draw_icon(c.icon).pixmap(24, 24));
+        widget = label;
+        break;
+      }
+      case ControlKind::kEntry: {
+        auto* edit = new QLineEdit;
+        connect_entry(s, edit, id);
+        widget = edit;
+        break;
+      }
+      case ControlKind::kSpin: {
+        auto* spin = new QSpinBox;
+        spin->setRange(c.range_low, c.range_high);
+        QObject::connect(spin, &QSpinBox::editingFinished, [this, &s, id, spin] {
+          if (s.refreshing) return;
+          s.window->control(id).value.set_number(spin->value());
+          push(s, {Event::kAccepted, id, KeyCode::kNone});
+        });
+        widget = spin;
+        break;
+      }
+      case ControlKind::kCheck: {
+        auto* box = new QCheckBox(qt(c.text));
+        QObject::connect(box, &QCheckBox::clicked, [this, &s, id](bool on) {
+          s.window->control(id).value.set_number(on ? 1 : 0);
+          push(s, {Event::kAccepted, id, KeyCode::kNone});
+        });
+        widget = box;
+        break;
+      }
+      case ControlKind::kButton: {
+        auto* button = new QPushButton(qt(c.text));
+        button->setIcon(draw_icon(c.icon));
+        button->setAutoDefault(false);
+        QObject::connect(button, &QPushButton::clicked, [this, &s, id] {
+          // A field being typed in is left first, as a click elsewhere leaves it.
+          for (auto& [other, w] : s.widgets)
+            if (qobject_cast<QLineEdit*>(w) && !take_entry(s, other, true)) return;
+          push(s, {Event::kAccepted, id, KeyCode::kNone});
+        });
+        if (c.text.empty() && c.icon.empty()) return;  // decoration buttons
+        if (!c.parent) {
+          if (!buttons) {
+            buttons = new QHBoxLayout;
+            buttons->addStretch();
+            outer->addLayout(buttons);
+          }
+          buttons->addWidget(button);
+          widget = button;
+          finish(s, c, widget);
+          return;
+        }
+        widget = button;
+        break;
+      }
+      case ControlKind::kList: {
+        auto* list = new QTreeWidget;
+        list->setRootIsDecorated(false);
+        list->setUniformRowHeights(true);
+        list->setContextMenuPolicy(Qt::CustomContextMenu);
+        list->setMinimumHeight(220);
+        QObject::connect(list, &QTreeWidget::currentItemChanged, [this, &s, id, list](QTreeWidgetItem* item) {
+          if (s.refreshing || !item) return;
+          s.window->control(id).selected = list->indexOfTopLevelItem(item) + 1;
+          push(s, {Event::kNewSelection, id, KeyCode::kNone});
+        });
+        auto alert = [this, &s, id](KeyCode k) {
+          for (KeyCode a : s.window->control(id).alert_keys)
+            if (a == k) push(s, {Event::kAlertKey, id, k});
+        };
+        QObject::connect(list, &QTreeWidget::itemDoubleClicked, [alert] { alert(KeyCode::kMouseLeft2); });
+        QObject::connect(list, &QTreeWidget::customContextMenuRequested, [alert] { alert(KeyCode::kMouseRight); });
+        QObject::connect(list->verticalScrollBar(), &QScrollBar::valueChanged, [this, &s, id, list] {
+          if (s.refreshing) return;
+          QTreeWidgetItem* top = list->itemAt(0, 0);
+          s.window->control(id).first_visible = top ? list->indexOfTopLevelItem(top) + 1 : 1;
+          push(s, {Event::kScroll, id, KeyCode::kNone});
+        });
+        QObject::connect(list->header(), &QHeaderView::sectionResized, [&s, id, list] {
+          if (s.refreshing) return;
+          std::vector<int> widths;
+          for (int i = 0; i < list->columnCount(); ++i) widths.push_back(int(list->columnWidth(i) / kPixelsPerUnit));
+          Control& c = s.window->control(id);
+          c.format = with_widths(c.format, widths);
+        });
+        widget = list;
+        break;
+      }
+      case ControlKind::kProgress: {
+        auto* bar = new QProgressBar;
+        bar->setRange(c.range_low, c.range_high);
+        widget = bar;
+        break;
+      }
+    }
+    into->addWidget(widget);
+    finish(s, c, widget);
+  }
+
+  void finish(Shown& s, Control& c, QWidget* widget) {
+    widget->setObjectName(QString::fromStdString(c.name.empty() ? "control" + std::to_string(c.id) : c.name));
+    if (!c.tip.empty()) widget->setToolTip(qt(c.tip));
+    widget->installEventFilter(new Watcher(this, &s, c.id));
+    s.widgets[c.id] = widget;
+  }
+
+  void connect_entry(Shown& s, QLineEdit* edit, int id) {
+    QObject::connect(edit, &QLineEdit::editingFinished, [this, &s, id] {
+      if (!s.refreshing) take_entry(s, id, true);
+    });
+  }
+
+  void refresh(Shown& s, int only) {
+    s.refreshing = true;
+    Window& w = *s.window;
+    if (only == 0) s.dialog->setWindowTitle(qt(w.spec().title));
+    for (Control& c : w.controls()) {
+      if (only != 0 && c.id != only) continue;
+      auto found = s.widgets.find(c.id);
+      if (found == s.widgets.end()) continue;
+      QWidget* widget = found->second;
+      widget->setEnabled(!c.disabled);
+      widget->setVisible(!c.hidden);
+      if (auto* label = qobject_cast<QLabel*>(widget); label && c.kind == ControlKind::kPrompt) label->setText(qt(c.text));
+      if (auto* group = qobject_cast<QGroupBox*>(widget)) group->setTitle(qt(c.text));
+      if (auto* button = qobject_cast<QPushButton*>(widget)) button->setText(qt(c.text));
+      if (auto* edit = qobject_cast<QLineEdit*>(widget); edit && !edit->isModified())
+        edit->setText(qt(c.value.text(c.picture)));
+      if (auto* spin = qobject_cast<QSpinBox*>(widget)) spin->setValue(int(c.value.number()));
+      if (auto* box = qobject_cast<QCheckBox*>(widget)) box->setChecked(c.value.number() != 0);
+      if (auto* bar = qobject_cast<QProgressBar*>(widget)) bar->setValue(int(c.value.number()));
+      if (auto* list = qobject_cast<QTreeWidget*>(widget)) fill_list(list, c);
+    }
+    s.refreshing = false;
+  }
+
+  void fill_list(QTreeWidget* list, const Control& c) {
+    std::vector<Column> columns = columns_of(c.format);
+    if (columns.empty()) columns.push_back(Column{});
+    list->setColumnCount(int(columns.size()));
+    QStringList headers;
+    for (const Column& col : columns) headers << col.header;
+    list->setHeaderLabels(headers);
+    for (size_t i = 0; i < columns.size(); ++i) list->setColumnWidth(int(i), int(columns[i].width * kPixelsPerUnit));
+    std::vector<QIcon> icons;
+    for (const std::string& name : c.icons) icons.push_back(draw_icon(name));
+    int scroll = list->verticalScrollBar()->value();
+    list->clear();
+    QList<QTreeWidgetItem*> items;
+    for (const ListRow& row : c.rows) {
+      auto* item = new QTreeWidgetItem;
+      for (size_t col = 0; col < columns.size() && col < row.size(); ++col) {
+        const ListCell& cell = row[col];
+        item->setText(int(col), qt(strip_leading(cell.text)));
+        if (cell.icon > 0 && size_t(cell.icon) <= icons.size()) item->setIcon(int(col), icons[cell.icon - 1]);
+        auto colour = [](int32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); };
+        if (cell.bg != -1) item->setBackground(int(col), colour(cell.bg));
+        if (cell.fg != -1) item->setForeground(int(col), colour(cell.fg));
+      }
+      items << item;
+    }
+    list->addTopLevelItems(items);
+    if (c.selected >= 1 && c.selected <= int(items.size())) list->setCurrentItem(items[c.selected - 1]);
+    list->verticalScrollBar()->setValue(scroll);
+  }
+
+  std::map<Window*, std::unique_ptr<Shown>> shown_;
+  std::chrono::steady_clock::time_point last_yield_{};
+};
+
+bool Watcher::eventFilter(QObject*, QEvent* event) { return backend_->watched(*shown_, control_, event); }
+
+std::unique_ptr<QApplication>& application() {
+  static std::unique_ptr<QApplication> app;
+  return app;
+}
+
+}  // namespace
+
+bool install_desktop(int& argc, char** argv) {
+  if (!application()) {
+    bool offscreen = qgetenv("QT_QPA_PLATFORM") == "offscreen";
+    if (!offscreen && qgetenv("DISPLAY").isEmpty() && qgetenv("WAYLAND_DISPLAY").isEmpty()) return false;
+    application() = std::make_unique<QApplication>(argc, argv);
+  }
+  set_backend(std::make_shared<QtBackend>());
+  return true;
+}
+
+void* desktop_icon(const char* name) { return new QIcon(draw_icon(name)); }
+
+}  // namespace host
