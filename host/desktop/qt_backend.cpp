@@ -135,6 +135,7 @@ struct Shown {
   std::map<int, QWidget*> widgets;
   std::deque<UserEvent> events;
   bool refreshing = false;  // widgets being filled from the controls: their signals are not the user's
+  std::vector<QObject*> watchers;  // deleted with the window, which takes them off its widgets
 };
 
 // Forwards key presses, focus and geometry of the windows to the back-end.
@@ -172,7 +173,9 @@ class QtBackend : public WindowBackend {
     std::map<int, QLayout*> layouts;
     QHBoxLayout* buttons = nullptr;
     for (Control& c : w.controls()) build(*s, c, outer, layouts, buttons);
-    s->dialog->installEventFilter(new Watcher(this, s.get(), 0));
+    auto* watcher = new Watcher(this, s.get(), 0);
+    s->watchers.push_back(watcher);
+    s->dialog->installEventFilter(watcher);
     Shown* raw = s.get();
     shown_[&w] = std::move(s);
     refresh(*raw, 0);
@@ -184,6 +187,7 @@ class QtBackend : public WindowBackend {
   void closed(Window& w) override {
     auto it = shown_.find(&w);
     if (it == shown_.end()) return;
+    for (QObject* watcher : it->second->watchers) delete watcher;
     it->second->dialog->hide();
     it->second->dialog->deleteLater();
     shown_.erase(it);
@@ -446,7 +450,9 @@ class QtBackend : public WindowBackend {
   void finish(Shown& s, Control& c, QWidget* widget) {
     widget->setObjectName(QString::fromStdString(c.name.empty() ? "control" + std::to_string(c.id) : c.name));
     if (!c.tip.empty()) widget->setToolTip(qt(c.tip));
-    widget->installEventFilter(new Watcher(this, &s, c.id));
+    auto* watcher = new Watcher(this, &s, c.id);
+    s.watchers.push_back(watcher);
+    widget->installEventFilter(watcher);
     s.widgets[c.id] = widget;
   }
 
@@ -516,8 +522,10 @@ class QtBackend : public WindowBackend {
 
 bool Watcher::eventFilter(QObject*, QEvent* event) { return backend_->watched(*shown_, control_, event); }
 
-std::unique_ptr<QApplication>& application() {
-  static std::unique_ptr<QApplication> app;
+// The application lives until the process ends: windows and their deferred deletions
+// must never outlive it, so it is not destroyed with the other statics.
+QApplication*& application() {
+  static QApplication* app = nullptr;
   return app;
 }
 
@@ -527,7 +535,7 @@ bool install_desktop(int& argc, char** argv) {
   if (!application()) {
     bool offscreen = qgetenv("QT_QPA_PLATFORM") == "offscreen";
     if (!offscreen && qgetenv("DISPLAY").isEmpty() && qgetenv("WAYLAND_DISPLAY").isEmpty()) return false;
-    application() = std::make_unique<QApplication>(argc, argv);
+    application() = new QApplication(argc, argv);
   }
   set_backend(std::make_shared<QtBackend>());
   return true;

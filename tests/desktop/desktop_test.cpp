@@ -1,0 +1,148 @@
+// The windows on a screen (Qt, offscreen): complete runs through the real widgets.
+#include <gtest/gtest.h>
+
+#include "host/desktop/qt_backend.h"
+#include "host/ini.h"
+#include "host/paths.h"
+#include "host/threads.h"
+#include "interchange/store_mapping.h"
+#include "plugin/procedures.h"
+#include "tests/desktop/robot.h"
+#include "tests/export_compta/sales_day_fixture.h"
+
+namespace plugin {
+namespace {
+
+using namespace host;
+using testing_support::Robot;
+
+class Desktop : public testing_support::TempOffice {
+ protected:
+  void SetUp() override {
+    TempOffice::SetUp();
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("ZABOWIN_NOW", "2010-07-02T09:30:15", 1);
+    static int argc = 1;
+    static char name[] = "desktop_test";
+    static char* argv[] = {name, nullptr};
+    ASSERT_TRUE(install_desktop(argc, argv));
+    testing_support::load_json(testing_support::kSalesDayJson);
+  }
+  void TearDown() override {
+    join_started_threads();
+    TempOffice::TearDown();
+  }
+};
+
+TEST_F(Desktop, AccountingExportRunThroughTheWidgets) {
+  std::filesystem::create_directory("out");
+  Robot robot;
+  QString refused;
+  QString before;
+  robot.then("exportvteW", [&](QWidget* w) {
+    Robot::type(w, "DATED", "01/06/2010");
+    before = Robot::child<QLineEdit>(w, "DATEF")->text();
+    Robot::type(w, "DATEF", "31/02/2010");  // not a date: refused, the old value comes back
+    refused = Robot::child<QLineEdit>(w, "DATEF")->text();
+    Robot::type(w, "DATEF", "30/06/2010");
+    Robot::type(w, "DOSSIER", "out");
+    Robot::screenshot(w, "exportvteW");
+    Robot::click(w, "OKBUTTON");
+  });
+  robot.then("message", [](QWidget* box) {
+    Robot::screenshot(box, "exportvteW-message");
+    static_cast<QMessageBox*>(box)->button(QMessageBox::Ok)->click();
+  });
+  robot.then("exportvteW", [](QWidget* w) {
+    Robot::screenshot(w, "exportvteW-after-run");
+    w->close();
+  });
+  robot.start();
+  EXPORTVTEW();
+  EXPECT_TRUE(robot.done());
+  EXPECT_EQ(refused.toStdString(), before.toStdString());
+  EXPECT_FALSE(before.isEmpty());
+  std::vector<std::string> lines = testing_support::crlf_lines(read_file("out/VTE20100702093015.CSV"));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "E;20100604;012");
+  EXPECT_EQ(GETINI("exportvteW", "dossier", "?", "./zabowin.ini"), "out");
+  EXPECT_EQ(list_folder("LOG/*O.INF").size(), 1u);
+}
+
+TEST_F(Desktop, StoreSelectionAndMappingEditor) {
+  Robot robot;
+  robot.then("exportvteW", [](QWidget* w) { Robot::click(w, "SELECTMAG"); });
+  robot.then("L_SEL_MAG", [](QWidget* w) {
+    Robot::click(w, "NONE");
+    auto* list = Robot::child<QTreeWidget>(w, "LIST");
+    list->setCurrentItem(list->topLevelItem(1));  // store 15
+    Robot::click(w, "TOGGLE");
+    Robot::screenshot(w, "L_SEL_MAG");
+    Robot::click(w, "OKBUTTON");
+  });
+  robot.then("exportvteW", [](QWidget* w) { w->close(); });
+  robot.start();
+  EXPORTVTEW();
+  EXPECT_TRUE(robot.done());
+  EXPECT_EQ(GETINI("exportvteW", "Stmag", "?", "./zabowin.ini"), std::string(15, '0') + "1" + std::string(984, '0'));
+
+  // The mapping editor: type a pair with Tab, move with the arrows, confirm.
+  Robot editor;
+  // One key at a time: the editor moves its field between two keys.
+  auto typed = [&editor](const char* text, int key) {
+    editor.then("SaisieList", [text, key](QWidget* w) {
+      auto* edit = Robot::child<QLineEdit>(w, "EDIT");
+      edit->setText(text);
+      edit->setModified(true);
+      Robot::key(edit, key);
+    });
+  };
+  typed("12", Qt::Key_Tab);
+  typed("112", Qt::Key_Tab);  // the new row below
+  typed("15", Qt::Key_Right);
+  typed("115", Qt::Key_Up);
+  editor.then("SaisieList", [](QWidget* w) {
+    Robot::screenshot(w, "SaisieList");
+    Robot::click(w, "OKBUTTON");
+  });
+  editor.start();
+  std::string mapping;
+  SAISIELIST(mapping);
+  EXPECT_TRUE(editor.done());
+  EXPECT_EQ(mapping, "12\t112\t15\t115");
+}
+
+TEST_F(Desktop, EveryOtherWindowOpensAndCloses) {
+  testing_support::load_json(R"({"SOUS_FAMILLE": [{"CODE_RFS": "ACC"}, {"CODE_RFS": "DEF"}]})");
+  Robot robot;
+  std::string picked;
+  for (const char* name : {"GenerationDesFichier", "ExportvteSport2000"})
+    robot.then(name, [name](QWidget* w) {
+      Robot::screenshot(w, name);
+      w->close();
+    });
+  robot.then("ImportationDesVentes", [](QWidget* w) {
+    Robot::screenshot(w, "ImportationDesVentes");
+    Robot::key(Robot::child<QLineEdit>(w, "CODE_RFS"), Qt::Key_F3);
+  });
+  robot.then("LS_RFS", [](QWidget* w) {
+    auto* list = Robot::child<QTreeWidget>(w, "LIST");
+    list->setCurrentItem(list->topLevelItem(1));  // DEF
+    Robot::screenshot(w, "LS_RFS");
+    Robot::click(w, "SELECTBUTTON");
+  });
+  robot.then("ImportationDesVentes", [&](QWidget* w) {
+    picked = Robot::child<QLineEdit>(w, "CODE_RFS")->text().toStdString();
+    w->close();
+  });
+  robot.start();
+  GENERATIONDESFICHIER();
+  EXPORTVTESPORT2000();
+  IMPORTATIONDESVENTES();
+  EXPECT_TRUE(robot.done());
+  EXPECT_EQ(picked, "DEF");
+  EXPECT_EQ(GETINI("ImportationDesVentes", "code_rfs", "?", "./zabowin.ini"), "DEF");
+}
+
+}  // namespace
+}  // namespace plugin
