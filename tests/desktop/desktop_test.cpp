@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "host/desktop/qt_backend.h"
+#include "export_compta/export_process.h"
+#include "host/dates.h"
+#include "host/headless.h"
 #include "host/ini.h"
 #include "host/paths.h"
 #include "host/threads.h"
@@ -15,6 +18,11 @@ namespace {
 
 using namespace host;
 using testing_support::Robot;
+
+// Exports every day of June into "june.csv".
+void plugin_export_days(uint8_t* tmag, uint8_t& error) {
+  EXPORTVTE(*parse_date("2010-06-01"), *parse_date("2010-06-30"), tmag, 0, 0, "june.csv", error, 1);
+}
 
 class Desktop : public testing_support::TempOffice {
  protected:
@@ -67,6 +75,58 @@ TEST_F(Desktop, AccountingExportRunThroughTheWidgets) {
   EXPECT_EQ(lines[0], "E;20100604;012");
   EXPECT_EQ(GETINI("exportvteW", "dossier", "?", "./zabowin.ini"), "out");
   EXPECT_EQ(list_folder("LOG/*O.INF").size(), 1u);
+}
+
+TEST_F(Desktop, TheStatusListShowsEveryState) {
+  // 1 July not exported (1), 4 June of store 15 incomplete (2), 5 June exported (3),
+  // 4 June of store 12 exported then changed (4), 3 June of store 15 exported then made
+  // incomplete (5), 2 June of store 15 exported without tickets (0).
+  testing_support::load_json(R"({"ENTVTE": [
+      {"NO_ENT": 3, "DATE_ENT": "2010-06-04", "CODE_MAG": 15, "ETAT": 1},
+      {"NO_ENT": 4, "DATE_ENT": "2010-06-03", "CODE_MAG": 15, "ETAT": 2},
+      {"NO_ENT": 5, "DATE_ENT": "2010-07-01", "CODE_MAG": 12, "ETAT": 2},
+      {"NO_ENT": 6, "DATE_ENT": "2010-06-02", "CODE_MAG": 15, "ETAT": 2}],
+    "DEBIT": [{"NO_DEBIT": 40, "NO_ENT": 4, "CAISSE": 1, "NO_TICKET": 1, "TYPE_REG1": "ESP", "MONTANT1": "1.00"}]})");
+  testing_support::open_export_files();
+  uint8_t tmag[1000] = {}, error = 0;
+  plugin_export_days(tmag, error);
+  testing_support::close_export_files();
+  for (auto [no_ent, field] : {std::pair{1u, 0}, std::pair{4u, 1}}) {
+    use_file(ENTVTE);
+    use_file(DEBIT);
+    EV.NO_ENT = no_ent;
+    ENTVTE.get(EV_K_NO_ENT);
+    if (field == 1) {
+      EV.ETAT = 1;
+      ENTVTE.put();
+    } else {
+      DEB.NO_DEBIT = 10;
+      DEBIT.get(DEB_K_NO_DEB);
+      DEB.NO_TICKET = 125;
+      DEBIT.put();
+    }
+    release_file(ENTVTE);
+    release_file(DEBIT);
+  }
+  Robot robot;
+  std::vector<int> icons;
+  robot.then("exportvteW", [&](QWidget* w) {
+    auto* list = Robot::child<QTreeWidget>(w, "LIST");
+    for (int i = 0; i < list->topLevelItemCount(); ++i) icons.push_back(list->topLevelItem(i)->icon(0).isNull() ? 0 : 1);
+    Robot::screenshot(w, "exportvteW-states");
+    w->close();
+  });
+  robot.start();
+  EXPORTVTEW();
+  EXPECT_TRUE(robot.done());
+  // Six days, five of them with an icon.
+  EXPECT_EQ(icons, (std::vector<int>{1, 1, 1, 1, 1, 0}));
+  HeadlessBackend& h = install_headless();
+  h.set_list_height(0);
+  EXPORTVTEW();
+  std::vector<int> states;
+  for (const ListRow& r : h.list_rows("exportvteW", "LIST")) states.push_back(r[0].icon);
+  EXPECT_EQ(states, (std::vector<int>{1, 3, 4, 2, 5, 0}));
 }
 
 TEST_F(Desktop, StoreSelectionAndMappingEditor) {
