@@ -91,6 +91,10 @@ struct Control {
   int selected = 0;          // 1-based selected row, 0 = none
   int first_visible = 1;     // 1-based row shown at the top of the list
   std::vector<KeyCode> alert_keys;
+  // An entry shown over a cell of a list (in-cell editing): the list, and the 1-based
+  // column of the selected row; 0 = an entry in its own place.
+  int over_list = 0;
+  int over_column = 0;
 };
 
 struct WindowSpec {

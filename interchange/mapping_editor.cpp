@@ -83,6 +83,8 @@ void SAISIELIST(std::string& PCHAINE) {
     if (BRW2_COLUMN != 1 && BRW2_COLUMN != 2) return;
     Control& edit = window.control(BRW2_EDIT);
     edit.picture = BRW2_COLUMN == 1 ? "@s20" : "@s40";
+    edit.over_list = PLIST;
+    edit.over_column = BRW2_COLUMN;
     const QListRow& r = QLIST[row - 1];
     edit_value = std::string(BRW2_COLUMN == 1 ? r.CODEZABO.clipped() : r.CODEFOURN.clipped());
     BRW2_SAUVLIGNE = row;

@@ -482,8 +482,27 @@ class QtBackend : public WindowBackend {
       if (auto* box = qobject_cast<QCheckBox*>(widget)) box->setChecked(c.value.number() != 0);
       if (auto* bar = qobject_cast<QProgressBar*>(widget)) bar->setValue(int(c.value.number()));
       if (auto* list = qobject_cast<QTreeWidget*>(widget)) fill_list(list, c);
+      if (c.over_list != 0 && !c.hidden) place_over_cell(s, c, widget);
     }
     s.refreshing = false;
+  }
+
+  // An entry edits a cell of a list: it lies over the cell of the list's selected row.
+  void place_over_cell(Shown& s, const Control& c, QWidget* widget) {
+    auto* list = qobject_cast<QTreeWidget*>(s.widgets[c.over_list]);
+    const Control& lc = s.window->control(c.over_list);
+    if (!list || lc.selected < 1 || lc.selected > list->topLevelItemCount()) return;
+    if (widget->parentWidget() != list->viewport()) {
+      widget->setParent(list->viewport());
+      widget->show();
+    }
+    QRect cell = list->visualItemRect(list->topLevelItem(lc.selected - 1));
+    int x = 0;
+    for (int col = 0; col < c.over_column - 1 && col < list->columnCount(); ++col) x += list->columnWidth(col);
+    int width = list->columnWidth(std::min(c.over_column - 1, list->columnCount() - 1));
+    widget->setGeometry(x, cell.y(), width, std::max(cell.height(), widget->sizeHint().height()));
+    widget->raise();
+    widget->setFocus();
   }
 
   void fill_list(QTreeWidget* list, const Control& c) {
