@@ -216,6 +216,21 @@ class QtBackend : public WindowBackend {
   }
 
   int message(const MessageBox& box) override {
+    // A message from another thread (the log viewer started after a run with errors) is
+    // shown by the interface thread when it gets to it; the other thread does not wait.
+    if (QThread::currentThread() != qApp->thread()) {
+      QMetaObject::invokeMethod(
+          qApp,
+          [box] {
+            auto* m = new QMessageBox(QMessageBox::Warning, qt(box.caption), qt(box.text).replace('|', '\n'),
+                                      QMessageBox::Ok, QApplication::activeWindow());
+            m->setObjectName("thread_message");
+            m->setAttribute(Qt::WA_DeleteOnClose);
+            m->show();
+          },
+          Qt::QueuedConnection);
+      return box.default_button;
+    }
     QMessageBox m(QApplication::activeWindow());
     m.setWindowTitle(qt(box.caption));
     QString text = qt(box.text);

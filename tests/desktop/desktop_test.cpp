@@ -1,6 +1,8 @@
 // The windows on a screen (Qt, offscreen): complete runs through the real widgets.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "host/desktop/qt_backend.h"
 #include "export_compta/export_process.h"
 #include "host/dates.h"
@@ -170,6 +172,75 @@ TEST_F(Desktop, StoreSelectionAndMappingEditor) {
   SAISIELIST(mapping);
   EXPECT_TRUE(editor.done());
   EXPECT_EQ(mapping, "12\t112\t15\t115");
+}
+
+// The interchange and DXR windows run for store 12 (mapped in the editor) and store 15
+// (not mapped): their files, the logs, the options in the INI file.
+TEST_F(Desktop, StoreExportRunsThroughTheWidgets) {
+  for (const char* name : {"GenerationDesFichier", "ExportvteSport2000"}) {
+    Robot robot;
+    robot.then(name, [](QWidget* w) {
+      Robot::type(w, "DATEV", "05/06/2010");
+      if (auto* idf = Robot::child<QLineEdit>(w, "IDF")) {
+        Robot::type(w, "IDF", "F1");
+        Robot::type(w, "CODES", "S2K");
+      }
+      Robot::click(w, "BUTTON4");
+    });
+    robot.then("SaisieList", [](QWidget* w) {
+      auto* edit = Robot::child<QLineEdit>(w, "EDIT");
+      edit->setText("12");
+      edit->setModified(true);
+      Robot::key(edit, Qt::Key_Tab);
+    });
+    robot.then("SaisieList", [](QWidget* w) {
+      auto* edit = Robot::child<QLineEdit>(w, "EDIT");
+      edit->setText("112");
+      edit->setModified(true);
+      Robot::click(w, "OKBUTTON");
+    });
+    robot.then(name, [name](QWidget* w) {
+      Robot::screenshot(w, std::string(name) + "-run");
+      Robot::click(w, "OKBUTTON");
+    });
+    robot.then(name, [](QWidget* w) { w->close(); });
+    robot.start();
+    if (std::string(name) == "GenerationDesFichier") GENERATIONDESFICHIER();
+    else EXPORTVTESPORT2000();
+    EXPECT_TRUE(robot.done()) << name;
+    join_started_threads();
+    EXPECT_EQ(GETINI(name, "MappMag", "?", "./zabowin.ini"), "12\t112") << name;
+  }
+  EXPECT_TRUE(file_exists("VTEN0011220100702093015.txt"));
+  EXPECT_TRUE(file_exists("F1      20100702093015S2K"));
+  // Store 15 has no mapping: the interchange run says so; the DXR run meets no day of
+  // store 15 and so no error.
+  EXPECT_EQ(list_folder("LOG/*E.INF").size(), 1u);
+  EXPECT_EQ(list_folder("LOG/*O.INF").size(), 1u);
+}
+
+TEST_F(Desktop, ImportRunThroughTheWidgets) {
+  testing_support::load_json(R"({"SOUS_FAMILLE": [{"CODE_RFS": "DEF"}]})");
+  std::ofstream("sales.txt") << "04/06/2010;12;1;9;0;0;;0;;0;;0;;0;0;0;0;0;0;;0;0;00:00:00;;;0\r\n";
+  Robot robot;
+  robot.then("ImportationDesVentes", [](QWidget* w) {
+    Robot::type(w, "NFICHIER", "sales.txt");
+    Robot::type(w, "CODE_RFS", "DEF");
+    Robot::click(w, "GESTIONSTOCK");  // ticked by default: now unticked
+    Robot::click(w, "OKBUTTON");
+  });
+  robot.then("ImportationDesVentes", [](QWidget* w) { w->close(); });
+  robot.start();
+  IMPORTATIONDESVENTES();
+  EXPECT_TRUE(robot.done());
+  EXPECT_EQ(GETINI("ImportationDesVentes", "GestionStock", "?", "./zabowin.ini"), "0");
+  std::vector<FolderEntry> logs = list_folder("LOG/*O.INF");
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_EQ(read_file("LOG/" + logs[0].name),
+            "Exporation vers Aquitem\nImportation de : sales.txt\nFin du traitement : OK\n");
+  use_file(DEBIT);
+  EXPECT_EQ(DEBIT.records(), 5);  // the fixture's four tickets and the imported one
+  release_file(DEBIT);
 }
 
 TEST_F(Desktop, EveryOtherWindowOpensAndCloses) {
