@@ -1,5 +1,6 @@
 #include "host/desktop/qt_backend.h"
 
+#include <QtSvg>
 #include <QtWidgets>
 
 #include <chrono>
@@ -16,43 +17,35 @@ namespace {
 QString qt(std::string_view cp1252) { return QString::fromStdString(to_utf8(cp1252)); }
 std::string host_text(const QString& s) { return from_utf8_lossy(s.toStdString()); }
 
-// The icons of the windows, drawn here: a disc of the icon's colour with its sign.
+// The icons of the windows: our own drawings (SVG, in the library's resources), found
+// by the icon's name without its "~" prefix, case and extension ("~M_ok.ico" is m_ok).
 QIcon draw_icon(std::string name) {
   for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
   if (!name.empty() && name[0] == '~') name.erase(0, 1);
-  struct Look {
+  name = name.substr(0, name.find('.'));
+  struct Alias {
     const char* prefix;
-    QColor colour;
-    const char* sign;
+    const char* icon;
   };
-  static const Look looks[] = {
-      {"renvoi", QColor(0x2f, 0x6f, 0xd0), "\u21bb"}, {"m_err", QColor(0xd0, 0x30, 0x30), "!"},
-      {"m_ok", QColor(0x2e, 0x9e, 0x44), "\u2713"},   {"m_war", QColor(0xe8, 0x8a, 0x00), "\u26a0"},
-      {"croixv", QColor(0xc0, 0x20, 0x20), "\u2717"}, {"ok_petit", QColor(0x2e, 0x9e, 0x44), "\u2713"},
-      {"quitter", QColor(0x70, 0x70, 0x70), "\u00d7"}, {"annul", QColor(0xc0, 0x20, 0x20), "\u00d7"},
-      {"open", QColor(0xe0, 0xb0, 0x30), "\u2026"},    {"p2", QColor(0x2f, 0x6f, 0xd0), "?"},
-      {"gears", QColor(0x60, 0x60, 0x60), "\u2699"},   {"hardware", QColor(0x60, 0x60, 0x60), "\u2699"},
-      {"hardwa", QColor(0x60, 0x60, 0x60), "\u2699"},  {"main1", QColor(0x1f, 0x4f, 0x9f), "Z"},
-      {"check", QColor(0x2e, 0x9e, 0x44), "\u2713"},
-  };
-  const Look* look = nullptr;
-  for (const Look& l : looks)
-    if (name.rfind(l.prefix, 0) == 0) look = &l;
-  if (!look) return QIcon();
-  QPixmap pix(32, 32);
-  pix.fill(Qt::transparent);
-  QPainter p(&pix);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setBrush(look->colour);
-  p.setPen(Qt::NoPen);
-  p.drawEllipse(2, 2, 28, 28);
-  p.setPen(Qt::white);
-  QFont f = p.font();
-  f.setBold(true);
-  f.setPixelSize(20);
-  p.setFont(f);
-  p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, QString::fromUtf8(look->sign));
-  return QIcon(pix);
+  // Names that share a drawing.
+  static const Alias aliases[] = {{"hardwa", "gears"}, {"hardware", "gears"}, {"gears", "gears"}};
+  for (const Alias& a : aliases)
+    if (name.rfind(a.prefix, 0) == 0) name = a.icon;
+  static std::map<std::string, QIcon> drawn;
+  auto known = drawn.find(name);
+  if (known != drawn.end()) return known->second;
+  QIcon icon;
+  QSvgRenderer svg(QString(":/icons/%1.svg").arg(QString::fromStdString(name)));
+  if (svg.isValid()) {
+    for (int size : {16, 24, 32, 48}) {
+      QPixmap pix(size, size);
+      pix.fill(Qt::transparent);
+      QPainter p(&pix);
+      svg.render(&p);
+      icon.addPixmap(pix);
+    }
+  }
+  return drawn[name] = icon;
 }
 
 // A column of a list format: "49L(2)|M*J~Magasin~@n3@" gives width 49 and header Magasin.
