@@ -34,14 +34,9 @@ enum Controls {
 
 void EXPORTVTESPORT2000() {
   int32_t DATEV = 0;
-  int32_t ENJOUR = 10;
   Text<8> IDF;
   Text<6> CODES;
-  uint8_t ESELMAG = 0;
-  Text<255> DOSSIER;
-  uint8_t TMAG[kStoreSelectionSize] = {};
-  std::string SMAG;
-  std::string MAPPMAG;
+  StoreExportOptions o;
   uint8_t MYERROR = 0;
   std::string NOMFILELOG;
 
@@ -53,7 +48,7 @@ void EXPORTVTESPORT2000() {
       {.id = DATEV_ENTRY, .name = "DATEV", .kind = ControlKind::kEntry, .picture = "@d6b", .tip = "Date de vente",
        .value = DATEV, .parent = GROUP1},
       {.id = STRING1, .kind = ControlKind::kPrompt, .text = "avec les ", .parent = GROUP1},
-      {.id = ENJOUR_ENTRY, .name = "ENJOUR", .kind = ControlKind::kEntry, .picture = "@n4", .value = ENJOUR,
+      {.id = ENJOUR_ENTRY, .name = "ENJOUR", .kind = ControlKind::kEntry, .picture = "@n4", .value = o.ENJOUR,
        .parent = GROUP1},
       {.id = STRING2, .kind = ControlKind::kPrompt, .text = cp("journées précédentes"), .parent = GROUP1},
       {.id = STRING5, .kind = ControlKind::kPrompt, .text = "Indentifiant du fichier", .parent = GROUP1},
@@ -62,9 +57,9 @@ void EXPORTVTESPORT2000() {
       {.id = CODES_ENTRY, .name = "CODES", .kind = ControlKind::kEntry, .picture = "@s6", .value = CODES,
        .parent = GROUP1},
       {.id = ESELMAG_CHECK, .name = "ESELMAG", .kind = ControlKind::kCheck, .text = cp("Sélection des magasins"),
-       .value = ESELMAG, .parent = GROUP1},
+       .value = o.ESELMAG, .parent = GROUP1},
       {.id = STRING7, .kind = ControlKind::kPrompt, .text = "Dossier d'exportation", .parent = GROUP1},
-      {.id = DOSSIER_ENTRY, .name = "DOSSIER", .kind = ControlKind::kEntry, .picture = "@s255", .value = DOSSIER,
+      {.id = DOSSIER_ENTRY, .name = "DOSSIER", .kind = ControlKind::kEntry, .picture = "@s255", .value = o.DOSSIER,
        .parent = GROUP1},
       {.id = BUTTON5, .name = "BUTTON5", .kind = ControlKind::kButton, .icon = "open.gif", .parent = GROUP1},
       {.id = VDC_BUTTON_B2_2, .kind = ControlKind::kButton},
@@ -84,49 +79,34 @@ void EXPORTVTESPORT2000() {
   use_file(MAGASIN);
   window.open();
   INIRestoreWindow(kSection, kIniFile);
-  DOSSIER = GETINI(kSection, "dossier", "", kIniFile);
-  ENJOUR = std::atoi(GETINI(kSection, "ENJour", "10", kIniFile).c_str());
-  ESELMAG = static_cast<uint8_t>(std::atoi(GETINI(kSection, "ESelMag", "0", kIniFile).c_str()));
-  SMAG = GETINI(kSection, "SMag", "", kIniFile);
-  MAPPMAG = GETINI(kSection, "MappMag", "", kIniFile);
+  READ_STORE_EXPORT_OPTIONS(kSection, o);
   DATEV = TODAY();
-  if (ESELMAG == 0) std::fill(TMAG, TMAG + kStoreSelectionSize, 1);
-  else REMPLIRTABLEAU(SMAG, TMAG);
   window.display();
 
   while (window.accept()) {
     if (window.event() != Event::kAccepted) continue;
     switch (window.field()) {
       case ESELMAG_CHECK:
-        if (ESELMAG == 1) L_SEL_MAG(TMAG);
+        if (o.ESELMAG == 1) L_SEL_MAG(o.TMAG);
         break;
       case BUTTON5:
-        if (auto folder = FOLDER_DIALOG("Dossier d'exportation", DOSSIER.clipped())) {
-          DOSSIER = *folder;
+        if (auto folder = FOLDER_DIALOG("Dossier d'exportation", o.DOSSIER.clipped())) {
+          o.DOSSIER = *folder;
           window.display(DOSSIER_ENTRY);
         }
         break;
-      case BUTTON4: SAISIELIST(MAPPMAG); break;
+      case BUTTON4: SAISIELIST(o.MAPPMAG); break;
       case OKBUTTON: {
         // Export run 1 to 3.
         MYERROR = 0;
         NOMFILELOG = LOGBOTNAMEFILE();
         BOTLOG("Exportation des ventes", NOMFILELOG);
         EMPTY_TEMP_FOLDER();
-        // Export run 4 and 5: the stores in store-code order. Stores of code 1000 or
-        // more lie outside the selection: they are exported only when every store is.
-        if (ESELMAG == 0) std::fill(TMAG, TMAG + kStoreSelectionSize, 1);
-        MAGASIN.set(MAG_K_CODE_MAG);
-        for (MAGASIN.next(); ERRORCODE() == 0; MAGASIN.next()) {
-          bool selected = MAG.CODE_MAG < kStoreSelectionSize ? TMAG[MAG.CODE_MAG] != 0 : ESELMAG == 0;
-          if (!selected) continue;
-          // The worker reads MAGASIN too: the walk goes on from this store afterwards.
-          Position at = MAGASIN.position(MAG_K_CODE_MAG);
-          EXPORTVENTESPORT2000(DATEV, ENJOUR, MAG.CODE_MAG, MYERROR, DOSSIER.clipped(), MAPPMAG, IDF.clipped(),
+        // Export run 4 and 5: the stores in store-code order.
+        FOR_SELECTED_STORES(o, [&](uint16_t CODE_MAG) {
+          EXPORTVENTESPORT2000(DATEV, o.ENJOUR, CODE_MAG, MYERROR, o.DOSSIER.clipped(), o.MAPPMAG, IDF.clipped(),
                                CODES.clipped());
-          MAGASIN.reset(MAG_K_CODE_MAG, at);
-          MAGASIN.next();
-        }
+        });
         // Export run 6.
         END_RUN_LOG(NOMFILELOG, MYERROR);
         break;
@@ -139,12 +119,7 @@ void EXPORTVTESPORT2000() {
   // Closing.
   release_file(FOURNISSEUR);
   release_file(MAGASIN);
-  ARRAYTOSTRING(SMAG, TMAG);
-  PUTINI(kSection, "dossier", DOSSIER.clipped(), kIniFile);
-  PUTINI(kSection, "ENJour", std::to_string(ENJOUR), kIniFile);
-  PUTINI(kSection, "ESelMag", std::to_string(ESELMAG), kIniFile);
-  PUTINI(kSection, "SMag", SMAG, kIniFile);
-  PUTINI(kSection, "MappMag", MAPPMAG, kIniFile);
+  WRITE_STORE_EXPORT_OPTIONS(kSection, o);
   INISaveWindow(kSection, kIniFile);
   window.close();
 }
