@@ -10,10 +10,14 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/demo_data.h"
+#include "host/data_library.h"
 #include "host/database.h"
 #include "host/dates.h"
+#include "host/error_state.h"
+#include "host/records.h"
 
 namespace bench {
 
@@ -54,6 +58,20 @@ class BenchOffice {
     return true;
   }
   const app::DemoOptions& options() const { return demo_; }
+
+  // The stores of MAGASIN, and the mapping string that maps each to its own code.
+  static std::string stores_mapped_to_themselves(std::vector<int32_t>& stores) {
+    std::string mapping;
+    host::use_file(host::MAGASIN);
+    host::MAGASIN.set(host::MAG_K_CODE_MAG);
+    for (host::MAGASIN.next(); host::ERRORCODE() == 0; host::MAGASIN.next()) {
+      stores.push_back(host::MAG.CODE_MAG);
+      mapping += (mapping.empty() ? "" : "\t") + std::to_string(host::MAG.CODE_MAG) + "\t" +
+                 std::to_string(host::MAG.CODE_MAG);
+    }
+    host::release_file(host::MAGASIN);
+    return mapping;
+  }
 
   // Runs the sqlite3 tool on `query` into `output`; the time taken, or a negative value
   // when the tool failed.

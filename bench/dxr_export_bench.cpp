@@ -47,14 +47,7 @@ int main(int argc, char** argv) {
 
   // The stores, each mapped to its own code.
   std::vector<int32_t> stores;
-  std::string mapping;
-  use_file(MAGASIN);
-  MAGASIN.set(MAG_K_CODE_MAG);
-  for (MAGASIN.next(); ERRORCODE() == 0; MAGASIN.next()) {
-    stores.push_back(MAG.CODE_MAG);
-    mapping += (mapping.empty() ? "" : "\t") + std::to_string(MAG.CODE_MAG) + "\t" + std::to_string(MAG.CODE_MAG);
-  }
-  release_file(MAGASIN);
+  std::string mapping = bench::BenchOffice::stores_mapped_to_themselves(stores);
   Database::close();
 
   double sqlite_s = bench::BenchOffice::sqlite3_tool(kJoin, "rows.txt");

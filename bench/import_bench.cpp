@@ -58,14 +58,7 @@ int main(int argc, char** argv) {
 
   // The interchange files of every store, and what the second office must know.
   std::vector<int32_t> stores;
-  std::string mapping;
-  use_file(MAGASIN);
-  MAGASIN.set(MAG_K_CODE_MAG);
-  for (MAGASIN.next(); ERRORCODE() == 0; MAGASIN.next()) {
-    stores.push_back(MAG.CODE_MAG);
-    mapping += (mapping.empty() ? "" : "\t") + std::to_string(MAG.CODE_MAG) + "\t" + std::to_string(MAG.CODE_MAG);
-  }
-  release_file(MAGASIN);
+  std::string mapping = bench::BenchOffice::stores_mapped_to_themselves(stores);
   nlohmann::json reference;
   for (RecordFile* f : {&MAGASIN, &SOUS_FAMILLE, &MODELE, &CRITMOD, &EANART}) {
     use_file(*f);
