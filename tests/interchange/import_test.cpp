@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -330,8 +331,8 @@ TEST_F(Import, AnotherProcessHoldingTheRecordsMakesTheStartFail) {
 TEST_F(Import, AProcessKilledDuringTheImportChangesNothing) {
   // A large file: every line a new ticket of its own day.
   std::vector<std::string> lines;
-  for (int i = 0; i < 60000; ++i)
-    lines.push_back(FORMAT(76000 + i / 200, "@d6") + ";12;1;" + std::to_string(i % 200 + 1) +
+  for (int i = 0; i < 300000; ++i)
+    lines.push_back(FORMAT(70000 + i / 200, "@d6") + ";12;1;" + std::to_string(i % 200 + 1) +
                     ";0;0;ESP;1;;0;;0;;0;0;1;1;1;0;;0;3612345678901;10:00:00;;x;1");
   write("big.txt", lines);
   Database::close();
@@ -344,8 +345,14 @@ TEST_F(Import, AProcessKilledDuringTheImportChangesNothing) {
     IMPORTVENTE("big.txt", "DEF", 1, 0, error, 0, 0);
     _exit(0);
   }
-  // Kill it once it has written for a while inside its transaction.
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  // Kill it once its transaction has written records out to the database's log.
+  auto wal_size = [] {
+    std::error_code ec;
+    auto size = std::filesystem::file_size("zabowin.db-wal", ec);
+    return ec ? 0 : size;
+  };
+  for (int waited = 0; wal_size() < (1u << 20) && waited < 60000; waited += 5)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   kill(child, SIGKILL);
   int status = 0;
   waitpid(child, &status, 0);
