@@ -165,7 +165,27 @@ class QtBackend : public WindowBackend {
     auto* outer = new QVBoxLayout(s->dialog);
     std::map<int, QLayout*> layouts;
     QHBoxLayout* buttons = nullptr;
-    for (Control& c : w.controls()) build(*s, c, outer, layouts, buttons);
+    std::vector<Control>& controls = w.controls();
+    for (size_t i = 0; i < controls.size(); ++i) {
+      Control& c = controls[i];
+      // An image followed by its text (a legend), or an entry followed by its button of an
+      // icon alone (folder, lookup), share a row.
+      const Control* next = i + 1 < controls.size() ? &controls[i + 1] : nullptr;
+      bool legend = c.kind == ControlKind::kImage && next && next->kind == ControlKind::kPrompt;
+      bool lookup = c.kind == ControlKind::kEntry && next && next->kind == ControlKind::kButton && next->text.empty() &&
+                    !next->icon.empty();
+      if ((legend || lookup) && next->parent == c.parent) {
+        auto* row = new QHBoxLayout;
+        auto* column = c.parent && layouts.count(c.parent) ? static_cast<QBoxLayout*>(layouts[c.parent]) : outer;
+        column->addLayout(row);
+        build(*s, c, outer, row, layouts, buttons);
+        build(*s, controls[++i], outer, row, layouts, buttons);
+        row->setStretch(legend ? 1 : 0, 1);
+        continue;
+      }
+      build(*s, c, outer, nullptr, layouts, buttons);
+    }
+    if (buttons) outer->addLayout(buttons);
     auto* watcher = new Watcher(this, s.get(), 0);
     s->watchers.push_back(watcher);
     s->dialog->installEventFilter(watcher);
@@ -336,8 +356,11 @@ class QtBackend : public WindowBackend {
     return false;
   }
 
-  void build(Shown& s, Control& c, QVBoxLayout* outer, std::map<int, QLayout*>& layouts, QHBoxLayout*& buttons) {
-    QLayout* into = c.parent && layouts.count(c.parent) ? layouts[c.parent] : outer;
+  // Adds the control's widget to `row` when given, else to its group or the window's
+  // column `outer`; buttons outside any group go to the bottom row.
+  void build(Shown& s, Control& c, QVBoxLayout* outer, QBoxLayout* row, std::map<int, QLayout*>& layouts,
+             QHBoxLayout*& buttons) {
+    QLayout* into = row ? row : c.parent && layouts.count(c.parent) ? layouts[c.parent] : outer;
     QWidget* widget = nullptr;
     const int id = c.id;
     switch (c.kind) {
@@ -397,11 +420,10 @@ class QtBackend : public WindowBackend {
           push(s, {Event::kAccepted, id, KeyCode::kNone});
         });
         if (c.text.empty() && c.icon.empty()) return;  // decoration buttons
-        if (!c.parent) {
+        if (!c.parent && !row) {
           if (!buttons) {
-            buttons = new QHBoxLayout;
+            buttons = new QHBoxLayout;  // added below everything else when the window is built
             buttons->addStretch();
-            outer->addLayout(buttons);
           }
           buttons->addWidget(button);
           widget = button;
