@@ -17,6 +17,7 @@
 #include "host/window.h"
 #include "interchange/store_mapping.h"
 #include "plugin/procedures.h"
+#include "plugin/store_export_file.h"
 
 namespace plugin {
 namespace {
@@ -45,48 +46,23 @@ void EXPORTVENTESPORT2000(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, u
   int32_t mapped_code = 0;    // the store's code in the receiving network
   std::string designation;    // the store's designation, from MAGASIN
   int32_t tickets_written = 0;
-  bool file_open = false;
-  bool write_failed = false;
+  StoreExportFile file;
 
   // Preparation 1.
   RETURNLIST(MAPMAG, LISTEDONNEES);
   std::stable_sort(LISTEDONNEES.begin(), LISTEDONNEES.end(),
                    [](const TLISTEDONNEES& a, const TLISTEDONNEES& b) { return a.ZABO.view() < b.ZABO.view(); });
 
-  // Preparation 2: the file's name; the folder keeps its letter case, an empty folder is
-  // the current folder, and a name already taken moves on to the next second.
-  int32_t date = TODAY(), time = CLOCK();
-  std::string folder(clip(DOSSIER));
-  auto build_name = [&] {
-    NOMFILE = dxr_file_name(IDF, date, time, CODES);
-    NAME_ASCII = folder.empty() ? NOMFILE : folder + "\\" + NOMFILE;
-  };
-  build_name();
-  while (file_exists(NAME_ASCII.clipped())) {
-    next_second(date, time);
-    build_name();
-  }
-  const std::string path(NAME_ASCII.clipped());
+  // Preparation 2 and 3: the file's name, then the file.
+  NOMFILE = file.choose(DOSSIER, [&](int32_t date, int32_t time) { return dxr_file_name(IDF, date, time, CODES); });
   CPTADD = 0;
-
-  auto FILE_ERROR = [&](std::string_view what) {
-    BOTLOG(std::string(what) + path + " : " + ERROR());
-    MYERROR = 1;
-    write_failed = true;
-    if (ACTION < 1000) ACTION += 1000;
-  };
-
-  // Preparation 3.
   RecordFile* const files[] = {&DEBIT, &DETVTE, &ENTVTE, &MAGASIN, &MEMBRE};
   for (RecordFile* f : files) use_file(*f);
-  bool opens_file = FICHIER_ASCII.Used == 0;
-  use_file(FICHIER_ASCII);
-  file_open = true;
-  if (opens_file && !FICHIER_ASCII.is_open()) {
-    FILE_ERROR(cp("Erreur de création du fichier "));
-    release_file(FICHIER_ASCII);
-    file_open = false;
-  }
+  // A file that cannot be created or written ends the export.
+  auto FILE_FAILED = [&] {
+    if (ACTION < 1000) ACTION += 1000;
+  };
+  if (!file.create(MYERROR)) FILE_FAILED();
 
   // Preparation 4: the progress window.
   WindowSpec spec{kWindowName, "- Exportation des ventes -", "", {}};
@@ -108,10 +84,7 @@ void EXPORTVENTESPORT2000(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, u
     window.display(P100_BAR);
   };
   auto ADD = [&](const std::string& record) {
-    if (!file_open || write_failed) return;
-    ASCII.RECORD = record;
-    FICHIER_ASCII.add();
-    if (ERRORCODE() != 0) FILE_ERROR(cp("Erreur d'écriture du fichier "));
+    if (!file.failed() && !file.add(record, MYERROR)) FILE_FAILED();
   };
   // The ticket record.
   auto ENTETE = [&] {
@@ -215,11 +188,7 @@ void EXPORTVENTESPORT2000(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, u
       }
     } else if (ACTION >= 1000 && ACTION <= 2000) {
       FINFICHIER();
-      if (file_open) {
-        release_file(FICHIER_ASCII);
-        if (ERRORCODE() != 0 && !write_failed) FILE_ERROR(cp("Erreur d'écriture du fichier "));
-        file_open = false;
-      }
+      file.close(MYERROR);
       ACTION += 2000;
       SHOWPROGRESS();
     } else {
@@ -228,12 +197,11 @@ void EXPORTVENTESPORT2000(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, u
   }
 
   for (RecordFile* f : files) release_file(*f);
-  if (file_open) release_file(FICHIER_ASCII);
   INISaveWindow(kWindowName, kIniFile);
   window.close();
   // A file without any ticket (only its closing record), or one that could not be
   // written completely, is removed; every file with tickets is kept.
-  if (tickets_written == 0 || write_failed) remove_file(path);
+  file.finish(tickets_written > 0);
 }
 
 }  // namespace plugin

@@ -19,6 +19,7 @@
 #include "interchange/interchange_format.h"
 #include "interchange/store_mapping.h"
 #include "plugin/procedures.h"
+#include "plugin/store_export_file.h"
 
 namespace plugin {
 namespace {
@@ -51,8 +52,7 @@ std::string EXPORTVENTE(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, uin
   std::string TEXT;
   uint8_t P100 = 0;
   int64_t lines_written = 0;
-  bool file_created = false;
-  bool write_failed = false;
+  StoreExportFile file;
 
   // Preparation 1 and 2: the store's entry of the mapping list.
   RETURNLIST(MAPMAG, LISTEDONNEES);
@@ -71,43 +71,19 @@ std::string EXPORTVENTE(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, uin
   }
   BUFFS = FORMAT(mapped, "@n05");
 
-  // Preparation 4: the file's name and path. The folder keeps its letter case (this file
-  // system tells cases apart); an empty folder is the current folder. A name already
-  // taken (two stores with one code in the same second) moves on to the next second.
-  int32_t date = TODAY(), time = CLOCK();
-  std::string folder(clip(DOSSIER));
-  auto build_name = [&] {
-    NOMFILE = "VTEN" + BUFFS + FORMAT(date, "@d012") + FORMAT(time, "@t05") + ".txt";
-    NAME_ASCII = folder.empty() ? NOMFILE : folder + "\\" + NOMFILE;
-  };
-  build_name();
-  while (ACTION == 0 && file_exists(NAME_ASCII.clipped())) {
-    next_second(date, time);
-    build_name();
-  }
-  const std::string path(NAME_ASCII.clipped());
-
-  // Reports a file that cannot be created or written and ends the export.
-  auto FILE_ERROR = [&](std::string_view what) {
-    BOTLOG(std::string(what) + path + " : " + ERROR());
-    write_failed = true;
-    MYERROR = 1;
+  // Preparation 4: the file's name and path.
+  NOMFILE = file.choose(DOSSIER, [&](int32_t date, int32_t time) {
+    return "VTEN" + BUFFS + FORMAT(date, "@d012") + FORMAT(time, "@t05") + ".txt";
+  });
+  // A file that cannot be created or written ends the export.
+  auto FILE_FAILED = [&] {
     if (ACTION < 1000) ACTION += 1000;
   };
 
-  // Preparation 5.
+  // Preparation 5. No file is made for a store without its mapping.
   RecordFile* const files[] = {&ENTVTE, &DEBIT, &DETVTE, &EANART};
   for (RecordFile* f : files) use_file(*f);
-  if (ACTION == 0) {
-    bool opens_file = FICHIER_ASCII.Used == 0;
-    use_file(FICHIER_ASCII);
-    file_created = true;
-    if (opens_file && !FICHIER_ASCII.is_open()) {
-      FILE_ERROR(cp("Erreur de création du fichier "));
-      release_file(FICHIER_ASCII);
-      file_created = false;
-    }
-  }
+  if (ACTION == 0 && !file.create(MYERROR)) FILE_FAILED();
 
   WindowSpec spec{"ExportVente", "- Exportation des ventes -", "", {}};
   spec.controls = {
@@ -130,13 +106,8 @@ std::string EXPORTVENTE(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, uin
 
   // One line of the file from its 26 columns.
   auto WRITELINE = [&](const std::string& line) {
-    ASCII.RECORD = line;
-    FICHIER_ASCII.add();
-    if (ERRORCODE() != 0) {
-      FILE_ERROR(cp("Erreur d'écriture du fichier "));
-      return;
-    }
-    ++lines_written;
+    if (file.add(line, MYERROR)) ++lines_written;
+    else FILE_FAILED();
   };
   auto TICKET_COLUMNS = [&] {
     return FORMAT(EV.DATE_ENT, "@d6") + ";" + BUFFS + ";" + std::to_string(DEB.CAISSE) + ";" +
@@ -229,12 +200,7 @@ std::string EXPORTVENTE(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, uin
       }
     } else if (ACTION >= 1000 && ACTION <= 2000) {
       // Closing the file reports what could not be written.
-      if (file_created && FICHIER_ASCII.Used == 1) {
-        release_file(FICHIER_ASCII);
-        if (ERRORCODE() != 0) FILE_ERROR(cp("Erreur d'écriture du fichier "));
-      } else if (file_created) {
-        release_file(FICHIER_ASCII);
-      }
+      file.close(MYERROR);
       ACTION += 2000;
       SHOWPROGRESS();
     } else {
@@ -248,7 +214,7 @@ std::string EXPORTVENTE(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, uin
   // A file to which nothing at all was written is removed, and so is one that could not
   // be written completely (the other office must not load half a store); a complete file
   // with lines is kept.
-  if (file_created && (lines_written == 0 || write_failed)) remove_file(path);
+  file.finish(lines_written > 0);
   return NOMFILE;
 }
 
