@@ -51,14 +51,8 @@ void CONTROLEXPORTVTE(uint8_t& MYERROR, uint8_t* TMAG, uint8_t SELM, std::string
   uint8_t TESTDATE = 0;
 
   auto GETNEXTRECORD = [&] {
-    ENTVTE.next();
-    if (ERRORCODE() == 0) {
-      progress.count_record();
-      return;
-    }
-    if (ERRORCODE() != kRecordNotAvailable) StandardWarning(kWarnRecordFetchError, "ENTVTE");
+    if (progress.read_next(ENTVTE)) return;
     RECORDSTATUS = 1;
-    progress.finish();
   };
 
   // Step 5: one sales day.

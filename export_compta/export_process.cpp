@@ -67,15 +67,9 @@ void EXPORTVTE(int32_t DATED, int32_t DATEF, const uint8_t* TMAG, uint8_t SELM, 
   // Reads the next sales day; at the end of the file (or on a read error) the walk is
   // complete.
   auto GETNEXTRECORD = [&] {
-    ENTVTE.next();
-    if (ERRORCODE() == 0) {
-      progress.count_record();
-      return;
-    }
-    if (ERRORCODE() != kRecordNotAvailable) StandardWarning(kWarnRecordFetchError, "ENTVTE");
+    if (progress.read_next(ENTVTE)) return;
     RECORDSTATUS = 1;
     LOCALRESPONSE = 1;
-    progress.finish();
   };
 
   // Step 5: one sales day of the walk.

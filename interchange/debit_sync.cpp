@@ -34,15 +34,9 @@ void CONTROLVENTE(const TLISTEJOURNEE& LISTEJOURNEE, uint8_t& MYERROR) {
   ENTVTE.send("QUICKSCAN=on");
 
   auto GETNEXTRECORD = [&] {
-    ENTVTE.next();
-    if (ERRORCODE() == 0) {
-      progress.count_record(ENTVTE.record_bytes());
-      return;
-    }
-    if (ERRORCODE() != kRecordNotAvailable) StandardWarning(kWarnRecordFetchError, "ENTVTE");
+    if (progress.read_next(ENTVTE, ENTVTE.record_bytes())) return;
     RECORDSTATUS = 1;
     LOCALRESPONSE = 1;
-    progress.finish();
   };
 
   // Step 3: one sales day.

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "host/cp1252.h"
+#include "host/data_library.h"
+#include "host/error_state.h"
 #include "host/picture.h"
 
 namespace plugin {
@@ -65,6 +67,17 @@ void ProgressWindow::finish() {
   window.set_text(PERCENTSTRING, host::cp("Recherche terminée"));
   window.display();
   window.post(host::Event::kCloseWindow);
+}
+
+bool ProgressWindow::read_next(host::RecordFile& file, int32_t amount) {
+  file.next();
+  if (host::ERRORCODE() == 0) {
+    count_record(amount);
+    return true;
+  }
+  if (host::ERRORCODE() != host::kRecordNotAvailable) host::StandardWarning(host::kWarnRecordFetchError, file.name());
+  finish();
+  return false;
 }
 
 }  // namespace plugin

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "host/record_file.h"
 #include "host/window.h"
 
 namespace plugin {
@@ -51,6 +52,10 @@ class ProgressWindow {
   void count_record(int32_t amount = 1);
   // The walk is complete: "Recherche terminée" is shown and the window closes.
   void finish();
+  // Reads the next record of the walk over `file` and counts it (`amount`: 1, or the
+  // record's bytes). At the end of the file, or on a read error (the standard warning 35
+  // naming the file), the walk is complete (finish) and the result is false.
+  bool read_next(host::RecordFile& file, int32_t amount = 1);
 };
 
 }  // namespace plugin
