@@ -17,6 +17,7 @@
 #include "host/window.h"
 #include "interchange/store_mapping.h"
 #include "plugin/procedures.h"
+#include "plugin/wait_window.h"
 #include "plugin/store_export_file.h"
 
 namespace plugin {
@@ -24,10 +25,7 @@ namespace {
 
 using namespace host;
 
-constexpr const char* kIniFile = "./zabowin.ini";
 constexpr const char* kWindowName = "ExportVenteSport2000";
-
-enum ProgressControls { GEARS = 1, TEXT_PROMPT, P100_BAR };
 
 }  // namespace
 
@@ -41,7 +39,6 @@ void EXPORTVENTESPORT2000(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, u
   int32_t CPTDETVTE = 0;
   int32_t CPTADD = 0;
   std::string TEXT;
-  uint8_t P100 = 0;
   DxrTicket ticket;           // the fields the current ticket's records share
   int32_t mapped_code = 0;    // the store's code in the receiving network
   std::string designation;    // the store's designation, from MAGASIN
@@ -65,24 +62,9 @@ void EXPORTVENTESPORT2000(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, u
   if (!file.create(MYERROR)) FILE_FAILED();
 
   // Preparation 4: the progress window.
-  WindowSpec spec{kWindowName, "- Exportation des ventes -", "", {}};
-  spec.controls = {
-      {.id = GEARS, .kind = ControlKind::kImage, .icon = "Hardware - Gears.ico"},
-      {.id = TEXT_PROMPT, .name = "TEXT", .kind = ControlKind::kPrompt, .picture = "@s80"},
-      {.id = P100_BAR, .name = "P100", .kind = ControlKind::kProgress, .value = P100, .range_low = 0,
-       .range_high = 100},
-  };
-  spec.timer = 1;
-  spec.width = 240;
-  spec.height = 70;
-  Window window(std::move(spec));
-
-  auto SHOWPROGRESS = [&] {
-    uint8_t percent = static_cast<uint8_t>(NB_JOUR > 0 ? std::min<int64_t>(100, int64_t(CPT) * 100 / NB_JOUR) : 0);
-    if (percent == P100 && CPT > 0) return;  // the bar already shows it
-    P100 = percent;
-    window.display(P100_BAR);
-  };
+  WaitWindow wait(kWindowName, "Hardware - Gears.ico");
+  host::Window& window = wait.window;
+  auto SHOWPROGRESS = [&] { wait.show_days(CPT, NB_JOUR); };
   auto ADD = [&](const std::string& record) {
     if (!file.failed() && !file.add(record, MYERROR)) FILE_FAILED();
   };
@@ -111,8 +93,7 @@ void EXPORTVENTESPORT2000(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, u
     ADD(dxr_closing_record(IDF, CPTADD));
   };
 
-  window.open();
-  INIRestoreWindow(kWindowName, kIniFile);
+  wait.open();
   // The walk reads the store's days under one snapshot: the file shows one state of the
   // records, and the many reads share one read transaction.
   ReadBatch snapshot;
@@ -120,7 +101,7 @@ void EXPORTVENTESPORT2000(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, u
     if (window.event() != Event::kTimer) continue;
     if (ACTION == 0) {
       TEXT = "Exportation des ventes";
-      window.set_text(TEXT_PROMPT, TEXT);
+      wait.set_text(TEXT);
       EV.DATE_ENT = DATE_FIN;
       EV.CODE_MAG = 0;
       ENTVTE.set_from(EV_K_DATE_MAG);
@@ -197,8 +178,7 @@ void EXPORTVENTESPORT2000(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, u
   }
 
   for (RecordFile* f : files) release_file(*f);
-  INISaveWindow(kWindowName, kIniFile);
-  window.close();
+  wait.close();
   // A file without any ticket (only its closing record), or one that could not be
   // written completely, is removed; every file with tickets is kept.
   file.finish(tickets_written > 0);

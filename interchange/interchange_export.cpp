@@ -19,6 +19,7 @@
 #include "interchange/interchange_format.h"
 #include "interchange/store_mapping.h"
 #include "plugin/procedures.h"
+#include "plugin/wait_window.h"
 #include "plugin/store_export_file.h"
 
 namespace plugin {
@@ -26,9 +27,6 @@ namespace {
 
 using namespace host;
 
-constexpr const char* kIniFile = "./zabowin.ini";
-
-enum WaitControls { GEARS = 1, TEXT_PROMPT, P100_BAR };
 
 // A 13-digit code text of the host data library as a whole number; 0 when it is not one.
 std::string whole_number(std::string_view code) {
@@ -50,7 +48,6 @@ std::string EXPORTVENTE(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, uin
   std::string EAN = "0", GENCOD = "0";
   int32_t ACTION = 0;
   std::string TEXT;
-  uint8_t P100 = 0;
   int64_t lines_written = 0;
   StoreExportFile file;
 
@@ -85,24 +82,10 @@ std::string EXPORTVENTE(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, uin
   for (RecordFile* f : files) use_file(*f);
   if (ACTION == 0 && !file.create(MYERROR)) FILE_FAILED();
 
-  WindowSpec spec{"ExportVente", "- Exportation des ventes -", "", {}};
-  spec.controls = {
-      {.id = GEARS, .kind = ControlKind::kImage, .icon = "gears.gif"},
-      {.id = TEXT_PROMPT, .name = "TEXT", .kind = ControlKind::kPrompt},
-      {.id = P100_BAR, .name = "P100", .kind = ControlKind::kProgress, .value = P100, .range_low = 0,
-       .range_high = 100},
-  };
-  spec.timer = 1;
-  spec.width = 240;
-  spec.height = 70;
-  Window window(std::move(spec));
-
-  auto SHOWPROGRESS = [&] {
-    uint8_t percent = static_cast<uint8_t>(NB_JOUR > 0 ? std::min<int64_t>(100, int64_t(CPT) * 100 / NB_JOUR) : 0);
-    if (percent == P100 && CPT > 0) return;  // the bar already shows it
-    P100 = percent;
-    window.display(P100_BAR);
-  };
+  // The wait window.
+  WaitWindow wait("ExportVente", "gears.gif");
+  host::Window& window = wait.window;
+  auto SHOWPROGRESS = [&] { wait.show_days(CPT, NB_JOUR); };
 
   // One line of the file from its 26 columns.
   auto WRITELINE = [&](const std::string& line) {
@@ -145,8 +128,7 @@ std::string EXPORTVENTE(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, uin
               ";;0");
   };
 
-  window.open();
-  INIRestoreWindow("ExportVente", kIniFile);
+  wait.open();
   // The walk reads the store's days under one snapshot: the file shows one state of the
   // records, and the many reads share one read transaction.
   ReadBatch snapshot;
@@ -154,7 +136,7 @@ std::string EXPORTVENTE(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, uin
     if (window.event() != Event::kTimer) continue;
     if (ACTION == 0) {
       TEXT = "Exportation des ventes";
-      window.set_text(TEXT_PROMPT, TEXT);
+      wait.set_text(TEXT);
       EV.DATE_ENT = DATE_FIN;
       EV.CODE_MAG = 0;
       ENTVTE.set_from(EV_K_DATE_MAG);
@@ -209,8 +191,7 @@ std::string EXPORTVENTE(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, uin
   }
 
   for (RecordFile* f : files) release_file(*f);
-  INISaveWindow("ExportVente", kIniFile);
-  window.close();
+  wait.close();
   // A file to which nothing at all was written is removed, and so is one that could not
   // be written completely (the other office must not load half a store); a complete file
   // with lines is kept.
