@@ -10,6 +10,7 @@
 
 #include "app/commands.h"
 #include "app/gui.h"
+#include "host/interruption.h"
 #include "host/threads.h"
 
 namespace {
@@ -24,6 +25,9 @@ bool qgetenv_display_empty() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A run stopped by Ctrl-C or SIGTERM leaves no export file under a final name and
+  // marks its log as failed.
+  host::install_interruption_handlers();
   CLI::App cli{"zabowin - head office sales exchange (exports, imports, controls)\n"
                "Works in the data folder: the current folder, or the one given with -C."};
   cli.set_version_flag("--version", std::string("zabowin ") + app::kVersion);

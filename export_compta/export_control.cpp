@@ -50,9 +50,15 @@ void CONTROLEXPORTVTE(uint8_t& MYERROR, uint8_t* TMAG, uint8_t SELM, std::string
   int32_t DATEMAX = std::numeric_limits<int32_t>::min();
   uint8_t TESTDATE = 0;
 
+  // A read error ends the walk as an error of the control: the days after it were not
+  // controlled.
   auto GETNEXTRECORD = [&] {
     if (progress.read_next(ENTVTE)) return;
     RECORDSTATUS = 1;
+    if (!progress.read_error().empty()) {
+      MYERROR = 1;
+      BOTLOG(cp("Erreur de lecture du fichier ENTVTE : ") + progress.read_error());
+    }
   };
 
   // Step 5: one sales day.
@@ -60,6 +66,12 @@ void CONTROLEXPORTVTE(uint8_t& MYERROR, uint8_t* TMAG, uint8_t SELM, std::string
     if (SELM != 0 && (EV.CODE_MAG >= 1000 || TMAG[EV.CODE_MAG] != 1)) return;
     EX.NO_ENT = EV.NO_ENT;
     CONTROLEXPORT.get(EX_K_NO_ENT);
+    if (ERRORCODE() != 0 && ERRORCODE() != kRecordNotFound) {
+      MYERROR = 1;
+      BOTLOG(cp("Erreur de lecture de la journée : ") + FORMAT(EV.DATE_ENT, "@d6") + " Magasin : " +
+             std::to_string(EV.CODE_MAG) + " : " + ERROR());
+      return;
+    }
     if (ERRORCODE() != 0) {
       DATEMIN = std::min(DATEMIN, EV.DATE_ENT);
       DATEMAX = std::max(DATEMAX, EV.DATE_ENT);
@@ -67,7 +79,13 @@ void CONTROLEXPORTVTE(uint8_t& MYERROR, uint8_t* TMAG, uint8_t SELM, std::string
       return;
     }
     CRCVALUE = 0;
-    EXPORTADD(CRCVALUE, LONGUEUR, TEST, 1);
+    if (!EXPORTADD(CRCVALUE, LONGUEUR, TEST, 1)) {
+      // Part of the day could not be read: its values say nothing about a change.
+      MYERROR = 1;
+      BOTLOG(cp("Erreur de lecture de la journée : ") + FORMAT(EV.DATE_ENT, "@d6") + " Magasin : " +
+             std::to_string(EV.CODE_MAG) + " : " + ERROR());
+      return;
+    }
     if (CRCVALUE != EX.CRC32 || LONGUEUR != EX.LONGUEUR) {
       MYERROR = 1;
       BOTLOG(cp("Attention : La jounée du ") + FORMAT(EV.DATE_ENT, "@d6") + " du magasin : " +

@@ -9,14 +9,36 @@
 #include "host/globals.h"
 #include "host/log_library.h"
 #include "host/paths.h"
+#include "host/published_file.h"
 #include "host/picture.h"
 #include "host/records.h"
 #include "host/text_file.h"
+#include "host/write_run.h"
 #include "plugin/progress_window.h"
 
 namespace plugin {
 
 using namespace host;
+
+namespace {
+
+// The texts of the run's failures, each followed by the reason in the error state.
+std::string day_text(const char* what) {
+  return cp(what) + FORMAT(EV.DATE_ENT, "@d6") + " Magasin : " + std::to_string(EV.CODE_MAG) + " : ";
+}
+
+std::string day_failure(DayResult result, const std::string& path) {
+  switch (result.kind) {
+    case DayResult::kNotWritten: return cp("Erreur d'écriture du fichier d'exportation ") + path + " : " + ERROR();
+    case DayResult::kNotRead: return day_text("Erreur de lecture de la journée : ") + ERROR();
+    case DayResult::kNotRecorded:
+      return day_text("Erreur d'enregistrement de la journée : ") + cp("contrôle d'exportation non écrit, ") + ERROR();
+    case DayResult::kDone: break;
+  }
+  return {};
+}
+
+}  // namespace
 
 void EXPORTVTE(int32_t DATED, int32_t DATEF, const uint8_t* TMAG, uint8_t SELM, uint8_t NEPAS,
                std::string_view FNOM, uint8_t& ERREUR, uint8_t AUTO) {
@@ -26,11 +48,22 @@ void EXPORTVTE(int32_t DATED, int32_t DATEF, const uint8_t* TMAG, uint8_t SELM, 
   uint8_t RECORDSTATUS = 0;
   int32_t LOCALRESPONSE = 0;
   int32_t FILESOPENED = 0;
-  // The reason the export file could not be created or written, when it could not.
-  std::string file_error;
-  int days_recorded = 0;
+  // The failure that ends the run, when one does: nothing of the run is then kept.
+  std::string run_error;
+  // The run's hold on the records: from before the first CONTROLEXPORT read that
+  // decides a day's fate to the recording of the last day.
+  WriteRun run;
+  // The export file, written under a temporary name and published whole at the end.
+  PublishedFile publication;
 
   RecordFile* const files[] = {&ARTICLE, &BANK, &DEBIT, &DETVTE, &ENTVTE};
+
+  auto FAIL = [&](const std::string& text) {
+    if (!run_error.empty()) return;
+    run_error = text;
+    BOTLOG(run_error);
+    ERREUR = 1;
+  };
 
   // Step 1.
   NAME_ASCII = FNOM;
@@ -42,17 +75,20 @@ void EXPORTVTE(int32_t DATED, int32_t DATEF, const uint8_t* TMAG, uint8_t SELM, 
   GlobalRequest = 0;
   GlobalResponse = 0;
 
-  // Step 2: the record files, then the export file (created when missing, lines added
-  // at its end), then MEMBRE.
+  // Step 2: the records, held against other workstations' writes for the run (one
+  // accounting export at a time per head office); then the export file (a file of that
+  // name that exists already is continued, never erased), then MEMBRE.
   for (RecordFile* f : files) use_file(*f);
-  // A file of that name that exists already is only added to, never erased.
-  const bool file_existed = file_exists(path);
-  bool opens_file = FICHIER_ASCII.Used == 0;
-  use_file(FICHIER_ASCII);
-  if (opens_file && !FICHIER_ASCII.is_open()) {
-    file_error = cp("Erreur de création du fichier d'exportation ") + path + " : " + ERROR();
-    BOTLOG(file_error);
-    ERREUR = 1;
+  if (!run.begin(kWriteRunTimeoutSeconds)) {
+    FAIL(cp("Erreur : les ventes sont utilisées par un autre poste, l'exportation n'a pas lieu : ") + ERROR());
+  } else if (!publication.begin(path, true)) {
+    FAIL(cp("Erreur de création du fichier d'exportation ") + path + " : " + ERROR());
+  } else {
+    NAME_ASCII = publication.temporary_path();
+    bool opens_file = FICHIER_ASCII.Used == 0;
+    use_file(FICHIER_ASCII);
+    if (opens_file && !FICHIER_ASCII.is_open())
+      FAIL(cp("Erreur de création du fichier d'exportation ") + path + " : " + ERROR());
   }
   use_file(MEMBRE);
   FILESOPENED = 1;
@@ -64,12 +100,14 @@ void EXPORTVTE(int32_t DATED, int32_t DATEF, const uint8_t* TMAG, uint8_t SELM, 
   progress.RECORDSPROCESSED = 0;
   progress.PERCENTPROGRESS = 0;
 
-  // Reads the next sales day; at the end of the file (or on a read error) the walk is
-  // complete.
+  // Reads the next sales day; at the end of the file the walk is complete. A read error
+  // ends it too, and the run with it: the days after it were never seen.
   auto GETNEXTRECORD = [&] {
     if (progress.read_next(ENTVTE)) return;
     RECORDSTATUS = 1;
     LOCALRESPONSE = 1;
+    if (!progress.read_error().empty())
+      FAIL(cp("Erreur de lecture du fichier ENTVTE : ") + progress.read_error());
   };
 
   // Step 5: one sales day of the walk.
@@ -87,23 +125,24 @@ void EXPORTVTE(int32_t DATED, int32_t DATEF, const uint8_t* TMAG, uint8_t SELM, 
       EX.NO_ENT = EV.NO_ENT;
       CONTROLEXPORT.get(EX_K_NO_ENT);
       if (ERRORCODE() == 0) return;
+      if (ERRORCODE() != kRecordNotFound) {
+        // Not knowing whether the day went out before, exporting it could double it.
+        FAIL(day_text("Erreur de lecture de la journée : ") + ERROR());
+        RECORDSTATUS = 1;
+        progress.finish();
+        return;
+      }
     }
     BOTLOG(cp("Exportation de la journée : ") + FORMAT(EV.DATE_ENT, "@d6") + " Magasin : " +
            std::to_string(EV.CODE_MAG));
-    if (EXPORTADD(CRCVALUE, LONGUEUR, TEST, 0)) {
-      ++days_recorded;
-    } else {
-      // The file cannot take more lines (disk full, ...): the days before this one are
-      // complete in it and recorded; this one is not recorded, and the run stops here.
-      file_error = cp("Erreur d'écriture du fichier d'exportation ") + path + " : " + ERROR();
-      BOTLOG(file_error);
-      ERREUR = 1;
+    if (DayResult result = EXPORTADD(CRCVALUE, LONGUEUR, TEST, 0); !result) {
+      FAIL(day_failure(result, path));
       RECORDSTATUS = 1;
       progress.finish();
     }
   };
 
-  if (file_error.empty()) {
+  if (run_error.empty()) {
     progress.open("Recherche enregistrement", cp("0% effectué"), "");
     ENTVTE.send("QUICKSCAN=on");
     CONTROLEXPORT.stream();
@@ -144,27 +183,34 @@ void EXPORTVTE(int32_t DATED, int32_t DATEF, const uint8_t* TMAG, uint8_t SELM, 
     for (RecordFile* f : files) release_file(*f);
     bool closes_file = FICHIER_ASCII.Used == 1 && FICHIER_ASCII.is_open();
     release_file(FICHIER_ASCII);
-    if (closes_file && ERRORCODE() != 0 && file_error.empty()) {
-      file_error = cp("Erreur d'écriture du fichier d'exportation ") + path + " : " + ERROR();
-      BOTLOG(file_error);
-      ERREUR = 1;
-    }
+    if (closes_file && ERRORCODE() != 0)
+      FAIL(cp("Erreur d'écriture du fichier d'exportation ") + path + " : " + ERROR());
     release_file(MEMBRE);
   }
 
-  // Step 8.
+  // Step 8: the file is published whole, then the days it holds are recorded as
+  // exported; a run that failed leaves neither.
   if (FILESOPENED != 0) {
-    if (!file_error.empty()) {
-      // The file keeps the days completely written before the failure: they are
-      // recorded as exported, so it is erased only when it holds none.
-      if (days_recorded == 0 && !file_existed) FICHIER_ASCII.remove();
-      if (AUTO == 0) MESSAGE(file_error, "Exportation des ventes", "EXCLAMATION");
-    } else if (TEST == 0) {
+    if (run_error.empty() && TEST == 0) {
       BOTLOG(cp("Aucune données à exporter"));
-      if (!file_existed) FICHIER_ASCII.remove();
-      if (AUTO == 0) MESSAGE(cp("Aucune données à exporter"), "Exportation des ventes");
-    } else if (AUTO == 0) {
-      MESSAGE(cp("Exportation terminée dans le fichier ") + path, "Exportation des ventes");
+      publication.discard();
+      if (!run.commit()) FAIL(cp("Erreur d'enregistrement des journées exportées : ") + ERROR());
+      else if (AUTO == 0) MESSAGE(cp("Aucune données à exporter"), "Exportation des ventes");
+    } else if (run_error.empty()) {
+      if (!publication.publish()) {
+        FAIL(cp("Erreur d'écriture du fichier d'exportation ") + path + " : " + ERROR());
+      } else if (!run.commit()) {
+        FAIL(cp("Erreur d'enregistrement des journées exportées : ") + ERROR());
+        BOTLOG(cp("Attention : le fichier ") + path + cp(" est publié, ses journées ne sont pas marquées exportées"));
+      } else if (AUTO == 0) {
+        MESSAGE(cp("Exportation terminée dans le fichier ") + path, "Exportation des ventes");
+      }
+    }
+    if (!run_error.empty()) {
+      publication.discard();
+      run.rollback();
+      BOTLOG(cp("Exportation abandonnée : aucune journée n'est enregistrée comme exportée"));
+      if (AUTO == 0) MESSAGE(run_error, "Exportation des ventes", "EXCLAMATION");
     }
   }
 

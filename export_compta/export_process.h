@@ -14,7 +14,15 @@ namespace plugin {
 //   ERREUR      set to 1 when a day of the range is incomplete or the file cannot be
 //               written; never cleared here
 //   AUTO        0 = close with a message box; otherwise silent
-// Each event is a line of the current log. A run that writes no ticket erases FNOM.
+// Each event is a line of the current log.
+//
+// The run holds the records against other workstations' writes from its first read to
+// its end, so that one accounting export runs at a time and its skip decisions hold;
+// when it cannot within the time-out it logs why and does nothing else. The file is
+// written under a temporary name and appears under FNOM whole (a file already there is
+// continued) before its days are recorded as exported. A run that cannot read, write or
+// record something logs an "Erreur" line, sets ERREUR and keeps nothing: no file under
+// FNOM from it and no day recorded. A run that writes no ticket leaves no file.
 // The caller has opened CONTROLEXPORT and EANART and filled GTABLE32. GlobalResponse is
 // 1 on return when the walk reached its end.
 void EXPORTVTE(int32_t DATED, int32_t DATEF, const uint8_t* TMAG, uint8_t SELM, uint8_t NEPAS,

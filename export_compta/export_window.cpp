@@ -153,7 +153,8 @@ void EXPORTVTEW() {
     if (ERRORCODE() != 0) return EV.ETAT == 2 ? 1 : 2;
     if (EV.ETAT != 2) return 5;
     s.CRCVALUE = 0;
-    EXPORTADD(s.CRCVALUE, s.LONGUEUR, s.TEST, 1);
+    // A day that cannot be read completely has no state to show.
+    if (!EXPORTADD(s.CRCVALUE, s.LONGUEUR, s.TEST, 1)) return 0;
     if (s.CRCVALUE == 0) return 0;
     return s.CRCVALUE == EX.CRC32 && s.LONGUEUR == EX.LONGUEUR ? 3 : 4;
   };

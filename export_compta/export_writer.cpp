@@ -1,6 +1,7 @@
 #include "export_compta/export_writer.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <unordered_map>
 
 #include "export_compta/checksum.h"
@@ -39,8 +40,9 @@ std::string FORMATEX(int32_t NUM, std::string_view F) {
   return std::string(clip(result));
 }
 
-std::string csv_field(std::string_view text) {
-  if (text.find_first_of(";\"") == std::string_view::npos) return std::string(text);
+std::string csv_field(std::string_view raw) {
+  std::string text = blank_controls(raw);
+  if (text.find_first_of(";\"") == std::string::npos) return text;
   std::string quoted = "\"";
   for (char c : text) {
     if (c == '"') quoted += '"';
@@ -50,7 +52,18 @@ std::string csv_field(std::string_view text) {
   return quoted;
 }
 
-bool EXPORTADD(uint32_t& CRCVALUE, uint32_t& LONGUEUR, uint8_t& TEST2, uint8_t PTYPE) {
+std::string banking_amount(double MONTANT) {
+  // Rounded to the nearest hundredth: 0.29 is held as 0.28999..., and must give 29. The
+  // value is kept in 64 bits: a banking beyond the field is never wrapped into another
+  // amount.
+  double hundredths = std::round(MONTANT * 100.0);
+  if (!(std::fabs(hundredths) < 1e15)) return std::string(10, '#');
+  std::string result = pad(FORMAT(static_cast<int64_t>(hundredths), "@n-010"), 20);
+  if (result[0] == ' ') result[0] = '0';
+  return std::string(clip(result));
+}
+
+DayResult EXPORTADD(uint32_t& CRCVALUE, uint32_t& LONGUEUR, uint8_t& TEST2, uint8_t PTYPE) {
   uint8_t TEST = 0;
   int32_t OLDCAISSE = -1;
   int32_t TEMPR = 0;
@@ -58,6 +71,10 @@ bool EXPORTADD(uint32_t& CRCVALUE, uint32_t& LONGUEUR, uint8_t& TEST2, uint8_t P
   bool write_failed = false;
   int write_error = 0;
   std::string write_error_text;
+  // The first read of the day that failed otherwise than by finding nothing.
+  bool read_failed = false;
+  int read_error = 0;
+  std::string read_error_text;
 
   // The article of each bar code met in the day, as its lookups left the EANART and
   // ARTICLE buffers, with the two codes of its lines: a day sells the same articles
@@ -68,6 +85,23 @@ bool EXPORTADD(uint32_t& CRCVALUE, uint32_t& LONGUEUR, uint8_t& TEST2, uint8_t P
     std::string codes;
   };
   std::unordered_map<int64_t, ArticleCodes> articles;
+
+  // A walk's read ends the walk on 33 (no more records) and on anything else, which is
+  // a failure of the day; a lookup's 35 (not found) and 37 (file not open) are ordinary.
+  auto read_ok = [&](std::initializer_list<int> ordinary) {
+    int code = ERRORCODE();
+    if (code == 0) return true;
+    for (int c : ordinary)
+      if (code == c) return false;
+    if (!read_failed) {
+      read_failed = true;
+      read_error = code;
+      read_error_text = ERROR();
+    }
+    return false;
+  };
+  auto walk_read = [&] { return read_ok({kRecordNotAvailable}); };
+  auto lookup = [&] { return read_ok({kRecordNotFound, kFileNotOpen}); };
 
   auto remember_write_failure = [&] {
     if (write_failed) return;
@@ -93,10 +127,8 @@ bool EXPORTADD(uint32_t& CRCVALUE, uint32_t& LONGUEUR, uint8_t& TEST2, uint8_t P
     BAN.NO_ENT = static_cast<int32_t>(EV.NO_ENT);
     BAN.CAISSE = static_cast<uint8_t>(OLDCAISSE);
     BANK.get(BAN_k_ENT_CAI);
-    if (ERRORCODE() != 0) return;
-    // Rounded to the nearest hundredth: 0.29 is held as 0.28999..., and must give 29.
-    int32_t banked = static_cast<int32_t>(std::llround(BAN.MONTANT * 100.0));
-    EMIT("B;RB ;" + FORMATEX(banked, "@n-010"));
+    if (!lookup()) return;
+    EMIT("B;RB ;" + banking_amount(BAN.MONTANT));
   };
 
   // Step 1.
@@ -110,8 +142,8 @@ bool EXPORTADD(uint32_t& CRCVALUE, uint32_t& LONGUEUR, uint8_t& TEST2, uint8_t P
   while (true) {
     // Step 3.
     DEBIT.next();
-    if (ERRORCODE() != 0 || DEB.NO_ENT != EV.NO_ENT) {
-      if (OLDCAISSE != -1) RB();
+    if (!walk_read() || DEB.NO_ENT != EV.NO_ENT) {
+      if (OLDCAISSE != -1 && !read_failed) RB();
       break;
     }
     // Step 4.1.
@@ -128,7 +160,7 @@ bool EXPORTADD(uint32_t& CRCVALUE, uint32_t& LONGUEUR, uint8_t& TEST2, uint8_t P
       MEM.NO_CLIENT = static_cast<int32_t>(DEB.NO_CLIENT);
       MEM.NO_MEMBRE = DEB.NO_MEMBRE;
       MEMBRE.get(MEM_K_CLIENT_MEMBRE);
-      if (ERRORCODE() != 0) MEMBRE.clear();
+      if (!lookup()) MEMBRE.clear();
     } else {
       MEMBRE.clear();
     }
@@ -139,16 +171,16 @@ bool EXPORTADD(uint32_t& CRCVALUE, uint32_t& LONGUEUR, uint8_t& TEST2, uint8_t P
     // Step 4.6: the ticket's detail lines.
     DVT.NO_DEBIT = DEB.NO_DEBIT;
     DETVTE.set_from(DVT_K_NO_DEB);
-    for (DETVTE.next(); ERRORCODE() == 0 && DVT.NO_DEBIT == DEB.NO_DEBIT; DETVTE.next()) {
+    for (DETVTE.next(); walk_read() && DVT.NO_DEBIT == DEB.NO_DEBIT; DETVTE.next()) {
       auto known = articles.find(DVT.CODE_EAN.units);
       if (known == articles.end()) {
         E_ART.EAN13 = DVT.CODE_EAN;
         EANART.get(E_ART_K_EAN13);
-        if (ERRORCODE() != 0) EANART.clear();
+        if (!lookup()) EANART.clear();
         ART.TAILLE = E_ART.TAILLE;
         ART.NO_CRITMOD = E_ART.NO_CRITMOD;
         ARTICLE.get(ART_K_CRIT_TAI);
-        if (ERRORCODE() != 0) ARTICLE.clear();
+        if (!lookup()) ARTICLE.clear();
         std::string codes = FORMAT(code_number(GENCODZABO(ART.NO_CRITMOD, ART.TAILLE)), "@n013") + ";" +
                             FORMAT(code_number(EANZABO(ART.NO_CRITMOD, ART.TAILLE)), "@n013");
         known = articles.emplace(DVT.CODE_EAN.units, ArticleCodes{E_ART, ART, std::move(codes)}).first;
@@ -160,6 +192,7 @@ bool EXPORTADD(uint32_t& CRCVALUE, uint32_t& LONGUEUR, uint8_t& TEST2, uint8_t P
            FORMATEX(hundredths(DVT.PVT.units), "@n-010") + ";" + known->second.codes + ";" +
            csv_field(DVT.CODE_RFS.view()) + ";" + FORMAT(DVT.HEURE, "@t4"));
     }
+    if (read_failed) break;
     // Step 4.7: change given, written with its sign reversed.
     if (DEB.RENDU.units != 0) {
       TEMPR = static_cast<int32_t>(-DEB.RENDU.units);
@@ -177,7 +210,11 @@ bool EXPORTADD(uint32_t& CRCVALUE, uint32_t& LONGUEUR, uint8_t& TEST2, uint8_t P
       if (p.amount != 0) EMIT("R;" + csv_field(p.type.view()) + ";" + FORMATEX(hundredths(p.amount), "@n-010"));
   }
 
-  if (PTYPE != 0) return true;
+  if (read_failed) {
+    set_error(read_error, read_error_text);
+    return {DayResult::kNotRead};
+  }
+  if (PTYPE != 0) return {DayResult::kDone};
   // The day is recorded only once every line of it is on the disk.
   if (!write_failed) {
     FICHIER_ASCII.flush();
@@ -185,11 +222,12 @@ bool EXPORTADD(uint32_t& CRCVALUE, uint32_t& LONGUEUR, uint8_t& TEST2, uint8_t P
   }
   if (write_failed) {
     set_error(write_error, write_error_text);
-    return false;
+    return {DayResult::kNotWritten};
   }
   // Step 6: the day's control values.
   EX.NO_ENT = EV.NO_ENT;
   CONTROLEXPORT.get(EX_K_NO_ENT);
+  if (ERRORCODE() != 0 && ERRORCODE() != kRecordNotFound) return {DayResult::kNotRecorded};
   if (ERRORCODE() != 0) {
     CONTROLEXPORT.clear();
     EX.NO_ENT = EV.NO_ENT;
@@ -201,7 +239,9 @@ bool EXPORTADD(uint32_t& CRCVALUE, uint32_t& LONGUEUR, uint8_t& TEST2, uint8_t P
     EX.LONGUEUR = LONGUEUR;
     CONTROLEXPORT.put();
   }
-  return true;
+  // A day whose values are not recorded would read "not exported" and go out again.
+  if (ERRORCODE() != 0) return {DayResult::kNotRecorded};
+  return {DayResult::kDone};
 }
 
 }  // namespace plugin

@@ -28,16 +28,34 @@ namespace plugin {
 // dropped: 1234 with "@n-010" gives "0000001234", -2 with "@n-06" gives "-00002".
 std::string FORMATEX(int32_t NUM, std::string_view F);
 
+// What became of one day in EXPORTADD; true when the day is complete.
+struct DayResult {
+  enum Kind {
+    kDone,         // written and recorded (PTYPE 0), or computed
+    kNotWritten,   // a line could not be written to the export file
+    kNotRead,      // a record of the day could not be read: its block is incomplete
+    kNotRecorded,  // the control values could not be written to CONTROLEXPORT
+  };
+  Kind kind = kDone;
+  explicit operator bool() const { return kind == kDone; }
+};
+
 // Writes (PTYPE 0) or computes (other PTYPE) the day in the ENTVTE buffer. TEST2 is set
 // to 1 once the day has a ticket and never cleared here.
 //
-// Returns false only with PTYPE 0, when the day's lines could not all be written to the
-// export file (the error state then holds the system's reason); the day's control values
-// are then not recorded, so the day never reads as exported.
-bool EXPORTADD(uint32_t& CRCVALUE, uint32_t& LONGUEUR, uint8_t& TEST2, uint8_t PTYPE);
+// Anything but kDone leaves the error state with the reason. A read error of a walk
+// stops the day: its lines and values would be those of part of the day. With PTYPE 0
+// a day is recorded in CONTROLEXPORT only once all its lines are on the disk, and the
+// result of that write is checked.
+DayResult EXPORTADD(uint32_t& CRCVALUE, uint32_t& LONGUEUR, uint8_t& TEST2, uint8_t PTYPE);
 
 // A text field of a line: as it is, or between double quotes (inner quotes doubled) when
-// it holds ";" or a double quote.
+// it holds ";" or a double quote. Control characters (CR, LF, tab...) become blanks, so
+// that a field never breaks its line.
 std::string csv_field(std::string_view text);
+
+// The till banking in hundredths through "@n-010" (sign and zero-filled digits in 10
+// characters); a value that does not fit comes out as the picture's "#" fill.
+std::string banking_amount(double MONTANT);
 
 }  // namespace plugin

@@ -42,6 +42,18 @@ inline std::string pad(std::string_view s, size_t width) {
   return out;
 }
 
+// True for the control characters of a text (CR, LF, tab, NUL, ESC... and DEL): none of
+// them belongs in a line of a text file that another system reads.
+inline bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+
+// `s` with every control character turned into a blank.
+inline std::string blank_controls(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (is_control(c)) c = ' ';
+  return out;
+}
+
 template <size_t N>
 struct Text {
   static constexpr size_t kSize = N;

@@ -14,6 +14,12 @@ AsciiRecord ASCII;
 Text<255> NAME_ASCII;
 TextFile FICHIER_ASCII;
 
+namespace {
+int64_t write_limit_for_tests = -1;
+}
+
+void TextFile::limit_writes_for_tests(int64_t bytes) { write_limit_for_tests = bytes; }
+
 TextFile::~TextFile() {
   if (file_) std::fclose(file_);
   std::free(line_);
@@ -34,6 +40,7 @@ void TextFile::open() {
   last_read_ = 0;
   reposition_ = true;  // "a+" leaves the stream position to the system: read from the start
   write_failed_ = false;
+  bytes_added_ = 0;
   clear_error();
 }
 
@@ -94,6 +101,13 @@ void TextFile::add() {
   }
   std::string_view line = ASCII.RECORD.clipped();
   reposition_ = true;
+  bytes_added_ += int64_t(line.size()) + 2;
+  if (write_limit_for_tests >= 0 && bytes_added_ > write_limit_for_tests) {
+    write_failed_ = true;
+    write_errno_ = ENOSPC;
+    set_errno_error(ENOSPC, path_);
+    return;
+  }
   if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fwrite("\r\n", 1, 2, file_) != 2) {
     write_failed_ = true;
     write_errno_ = errno;

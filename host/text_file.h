@@ -48,6 +48,11 @@ class TextFile {
   // Erases the file named by NAME_ASCII from the disk (closing it first when open).
   void remove();
 
+  // Tests only: lines added after `bytes` bytes were added since the file was opened
+  // fail as on a full disk (ENOSPC); -1 lifts the limit. A test fills the disk at an
+  // exact point this way.
+  static void limit_writes_for_tests(int64_t bytes);
+
  private:
   std::FILE* file_ = nullptr;
   std::string path_;  // host path as opened
@@ -56,6 +61,7 @@ class TextFile {
   bool cut_ = false;
   bool reposition_ = false;  // a write or set() moved the stream away from read_offset_
   bool write_failed_ = false;
+  int64_t bytes_added_ = 0;
   int write_errno_ = 0;
   char* line_ = nullptr;
   size_t line_capacity_ = 0;

@@ -13,7 +13,8 @@ std::string interchange_amount(int64_t hundredths) {
 }
 
 std::string interchange_text(std::string_view text) {
-  std::string out(host::clip(text));
+  // A line break inside a text would split the line: control characters become blanks.
+  std::string out(host::clip(host::blank_controls(text)));
   for (char& c : out)
     if (c == '"') c = '\'';
   if (out.find(';') != std::string::npos) out = "\"" + out + "\"";

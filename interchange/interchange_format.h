@@ -13,8 +13,9 @@ namespace plugin {
 // -3.20 "-3.2", 0.50 "0.5".
 std::string interchange_amount(int64_t hundredths);
 
-// A text column: without trailing blanks; a double quote becomes "'", and a text that
-// holds ";" is written between double quotes, so that it stays one column.
+// A text column: without trailing blanks; a double quote becomes "'", control characters
+// (CR, LF, tab...) become blanks, and a text that holds ";" is written between double
+// quotes, so that it stays one column of one line.
 std::string interchange_text(std::string_view text);
 
 }  // namespace plugin

@@ -75,7 +75,10 @@ bool ProgressWindow::read_next(host::RecordFile& file, int32_t amount) {
     count_record(amount);
     return true;
   }
-  if (host::ERRORCODE() != host::kRecordNotAvailable) host::StandardWarning(host::kWarnRecordFetchError, file.name());
+  if (host::ERRORCODE() != host::kRecordNotAvailable) {
+    read_error_ = host::ERROR();
+    host::StandardWarning(host::kWarnRecordFetchError, file.name());
+  }
   finish();
   return false;
 }

@@ -137,21 +137,29 @@ TEST_F(ExportProcess, AnExportFileThatCannotBeCreatedIsAnError) {
   EXPECT_EQ(error, 1);
   EXPECT_EQ(CONTROLEXPORT.records(), 0);
   std::vector<std::string> lines = log_lines();
-  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1].rfind("Erreur", 0), 0u) << lines[1];
   EXPECT_NE(lines[1].find("missing/VTE.CSV"), std::string::npos) << lines[1];
   EXPECT_NE(lines[1].find("No such file or directory"), std::string::npos) << lines[1];
+  EXPECT_EQ(lines[2], "Exportation abandonnée : aucune journée n'est enregistrée comme exportée");
   EXPECT_EQ(messages(), std::vector<std::string>{lines[1]});
 }
 
-TEST_F(ExportProcess, ADiskFullStopsTheRunAndRecordsNoDay) {
+TEST_F(ExportProcess, ADiskFullStopsTheRunAndKeepsNothing) {
+  // The disk fills during the second day: the first day is complete in the temporary
+  // file, yet nothing appears under the final name and no day reads as exported.
+  TextFile::limit_writes_for_tests(300);
   uint8_t error = 0;
-  EXPORTVTE(day("2010-06-01"), day("2010-06-30"), none_, 0, 0, "/dev/full", error, 1);
+  EXPORTVTE(day("2010-06-01"), day("2010-06-30"), none_, 0, 0, "VTE.CSV", error, 1);
+  TextFile::limit_writes_for_tests(-1);
   EXPECT_EQ(error, 1);
   EXPECT_EQ(CONTROLEXPORT.records(), 0);
+  EXPECT_FALSE(file_exists("VTE.CSV"));
+  for (const FolderEntry& f : list_folder("*")) EXPECT_EQ(f.name.find("VTE"), std::string::npos) << f.name;
   std::vector<std::string> lines = log_lines();
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back().rfind("Erreur d'écriture du fichier d'exportation /dev/full : ", 0), 0u) << lines.back();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2].rfind("Erreur d'écriture du fichier d'exportation VTE.CSV : ", 0), 0u)
+      << lines[lines.size() - 2];
   EXPECT_NE(GlobalResponse, kRequestCompleted);
 }
 

@@ -1,0 +1,34 @@
+// What a run leaves behind when the process is stopped by SIGINT or SIGTERM (Ctrl-C, a
+// scheduler's stop, a shutdown).
+//
+// Export files are written under temporary names and published at the end of the run
+// (host/published_file.h); the record store takes back every write not committed. What
+// remains to be done when the process is stopped is done by the signal handler with
+// async-signal-safe calls only: the temporary files still being written are removed,
+// and the current run's log gets a closing "Erreur" line and its "E.INF" name, so that
+// nothing looks like a finished or successful run. The signal is then raised again with
+// its default action, so the exit status still tells the stop.
+//
+// A process killed outright (SIGKILL, power loss) cannot do this: its temporary files
+// stay under their hidden temporary names, never under a final name, and its log is
+// renamed by the next run that finds it (host/log_library.h).
+#pragma once
+
+#include <string>
+
+namespace host {
+
+// Installs the handlers for SIGINT and SIGTERM (once per process).
+void install_interruption_handlers();
+
+// A temporary file (native path) to remove if the process is stopped; forgotten once it
+// is published or removed. At most 32 are remembered at once; beyond that a file is not
+// removed on a stop, but it still never appears under a final name.
+void remember_temporary_file(const std::string& native_path);
+void forget_temporary_file(const std::string& native_path);
+
+// The log of the run in progress (native path) and the name it takes when the run ends
+// with errors; "" forgets it.
+void remember_run_log(const std::string& native_path, const std::string& error_name);
+
+}  // namespace host

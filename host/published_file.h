@@ -1,0 +1,55 @@
+// A file that another system picks up (the accounting side, another head office, a
+// partner network) appears under its final name whole or not at all.
+//
+// It is written under a temporary name in its target folder: "." + final name + "." +
+// process id + ".tmp", hidden and with an extension that no pickup of export files
+// matches. The temporary file is created exclusively and never through a symbolic link.
+// publish() pushes it to the disk and renames it to its final name, then makes the
+// rename itself durable. A file that is not published is removed: by discard(), by the
+// destructor, or by the handler of SIGINT/SIGTERM (host/interruption.h).
+//
+// The final name is never replaced, except by a run that continues the file already
+// there: its content is copied into the temporary file first, and publishing replaces
+// it with the continued whole. A symbolic link standing at the final name is refused.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace host {
+
+class PublishedFile {
+ public:
+  PublishedFile() = default;
+  PublishedFile(const PublishedFile&) = delete;
+  PublishedFile& operator=(const PublishedFile&) = delete;
+  ~PublishedFile();
+
+  // Creates the temporary file for `final_path` (a host path). With `continue_existing`,
+  // a regular file already at the final name is copied into it. False, with the error
+  // state set, when the folder or the file cannot be used.
+  bool begin(std::string_view final_path, bool continue_existing);
+
+  // Host paths: where the lines are written, and where they appear.
+  const std::string& temporary_path() const { return temporary_; }
+  const std::string& final_path() const { return final_; }
+  bool active() const { return active_; }
+
+  // Makes the written file durable and gives it its final name. False, with the error
+  // state set, when it cannot (the temporary file is then removed).
+  bool publish();
+  // Removes the temporary file; nothing appears under the final name.
+  void discard();
+
+ private:
+  bool copy_existing();
+  std::string final_;
+  std::string temporary_;
+  bool active_ = false;
+  bool replaces_ = false;  // the final name holds the file this one continues
+};
+
+// True when the last part of a host path is a symbolic link.
+bool is_symbolic_link(std::string_view host_path);
+
+}  // namespace host

@@ -1,0 +1,41 @@
+// A run that writes records on the strength of what it read: the accounting export
+// decides from CONTROLEXPORT which days to skip and records the checksums of what it
+// wrote. Another workstation writing between those reads and the writes would make the
+// records lie, so the run holds the record store's write lock from before its first
+// read to its end.
+//
+// begin() takes the lock, waiting up to the time-out for another process's run or
+// import to end; commit() makes the run's writes durable together; anything else takes
+// them back (rollback(), or the destructor). Other processes keep reading meanwhile;
+// their writes wait. A run begun inside another one of this process joins it: only the
+// outermost commits, and a failed inner run makes the outer one roll back.
+#pragma once
+
+namespace host {
+
+class WriteRun {
+ public:
+  WriteRun() = default;
+  WriteRun(const WriteRun&) = delete;
+  WriteRun& operator=(const WriteRun&) = delete;
+  ~WriteRun();
+
+  // False, with the error state set (32 "File Is Locked ..." after the time-out, or the
+  // record store's reason: a database that cannot be written), when the lock cannot be
+  // taken.
+  bool begin(int timeout_seconds);
+  // False, with the error state set, when the writes could not be made durable; they
+  // are then taken back.
+  bool commit();
+  void rollback();
+  bool active() const { return active_; }
+
+ private:
+  bool active_ = false;
+  bool outermost_ = false;
+};
+
+// The time a run waits for another workstation's run before it gives up.
+constexpr int kWriteRunTimeoutSeconds = 10;
+
+}  // namespace host
