@@ -38,7 +38,20 @@ std::string day_failure(DayResult result, const std::string& path) {
   return {};
 }
 
+// Another workstation's export or import held the records past the time-out (or the
+// records cannot be written at all); the error state says which.
+std::string hold_failure_text() {
+  return cp("Erreur : les ventes ne peuvent pas être réservées pour l'exportation, elle n'a pas lieu : ") + ERROR();
+}
+
 }  // namespace
+
+bool hold_records_for_export(WriteRun& run, uint8_t& ERREUR) {
+  if (run.begin(kWriteRunTimeoutSeconds)) return true;
+  BOTLOG(hold_failure_text());
+  ERREUR = 1;
+  return false;
+}
 
 void EXPORTVTE(int32_t DATED, int32_t DATEF, const uint8_t* TMAG, uint8_t SELM, uint8_t NEPAS,
                std::string_view FNOM, uint8_t& ERREUR, uint8_t AUTO) {
@@ -80,7 +93,7 @@ void EXPORTVTE(int32_t DATED, int32_t DATEF, const uint8_t* TMAG, uint8_t SELM, 
   // name that exists already is continued, never erased), then MEMBRE.
   for (RecordFile* f : files) use_file(*f);
   if (!run.begin(kWriteRunTimeoutSeconds)) {
-    FAIL(cp("Erreur : les ventes sont utilisées par un autre poste, l'exportation n'a pas lieu : ") + ERROR());
+    FAIL(hold_failure_text());
   } else if (!publication.begin(path, true)) {
     FAIL(cp("Erreur de création du fichier d'exportation ") + path + " : " + ERROR());
   } else {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "host/write_run.h"
+
 namespace plugin {
 
 // Walks every sales day of ENTVTE (by store, then date) under a progress window and
@@ -27,5 +29,11 @@ namespace plugin {
 // 1 on return when the walk reached its end.
 void EXPORTVTE(int32_t DATED, int32_t DATEF, const uint8_t* TMAG, uint8_t SELM, uint8_t NEPAS,
                std::string_view FNOM, uint8_t& ERREUR, uint8_t AUTO);
+
+// Takes the records for an accounting export run (EXPORTVTE does; a caller that must
+// decide something under the same hold, such as the run's file name, takes it first and
+// EXPORTVTE joins it). False when another workstation holds them past the time-out:
+// the reason is then logged as an "Erreur" line and ERREUR set.
+bool hold_records_for_export(host::WriteRun& run, uint8_t& ERREUR);
 
 }  // namespace plugin

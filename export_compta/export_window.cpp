@@ -24,6 +24,7 @@
 #include "host/records.h"
 #include "host/threads.h"
 #include "host/window.h"
+#include "host/write_run.h"
 #include "plugin/procedures.h"
 #include "plugin/store_selection.h"
 
@@ -265,14 +266,23 @@ void EXPORTVTEW() {
             s.MYERROR = 0;
             s.NOMFILELOG = LOGBOTNAMEFILE(0);
             BOTLOG("Exportation des ventes", s.NOMFILELOG.clipped());
-            std::string path = export_file_name(s.DOSSIER.clipped());
-            // Runs started within the same second would share a file name: wait for
-            // the clock to give a new one (a fixed clock gives up after two seconds).
-            for (int waited = 0; file_exists(path) && waited < 20; ++waited) {
-              std::this_thread::sleep_for(std::chrono::milliseconds(100));
-              path = export_file_name(s.DOSSIER.clipped());
+            // The run holds the records from the choice of its file name on: an export
+            // of another workstation in the same second would pick the same name.
+            WriteRun run;
+            if (hold_records_for_export(run, s.MYERROR)) {
+              std::string path = export_file_name(s.DOSSIER.clipped());
+              // Runs started within the same second would share a file name: wait for
+              // the clock to give a new one (a fixed clock gives up after two seconds).
+              for (int waited = 0; file_exists(path) && waited < 20; ++waited) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                path = export_file_name(s.DOSSIER.clipped());
+              }
+              EXPORTVTE(s.DATED, s.DATEF, s.TMAG, s.SELECTMAG, s.NEEXPO, path, s.MYERROR, 0);
+              if (!run.inner_run_failed() && !run.commit()) {
+                BOTLOG(cp("Erreur d'enregistrement des journées exportées : ") + ERROR());
+                s.MYERROR = 1;
+              }
             }
-            EXPORTVTE(s.DATED, s.DATEF, s.TMAG, s.SELECTMAG, s.NEEXPO, path, s.MYERROR, 0);
             std::string log(s.NOMFILELOG.clipped());
             rename_file(log, status_log_name(log, s.MYERROR == 1));
             if (s.MYERROR == 1) START(REGARDER_ERREUR, "35000");

@@ -13,6 +13,8 @@ bool inner_failed = false;  // an inner run rolled back: the outermost must too
 
 WriteRun::~WriteRun() { rollback(); }
 
+bool WriteRun::inner_run_failed() const { return outermost_ && inner_failed; }
+
 bool WriteRun::begin(int timeout_seconds) {
   if (active_) return true;
   if (depth == 0) {

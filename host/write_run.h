@@ -29,6 +29,8 @@ class WriteRun {
   bool commit();
   void rollback();
   bool active() const { return active_; }
+  // True when a run begun inside this one was taken back: this one cannot commit.
+  bool inner_run_failed() const;
 
  private:
   bool active_ = false;
