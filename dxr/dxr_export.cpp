@@ -59,6 +59,14 @@ void EXPORTVENTESPORT2000(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, u
   auto FILE_FAILED = [&] {
     if (ACTION < 1000) ACTION += 1000;
   };
+  // A read that failed (not the end of a walk, not an absent record) ends the export
+  // too: the file would lack what could not be read.
+  auto read_failed = [&](const RecordFile& walked) {
+    if (!is_read_failure(ERRORCODE())) return false;
+    file.abandon(cp("Erreur de lecture du fichier ") + walked.name() + " : " + ERROR(), MYERROR);
+    FILE_FAILED();
+    return true;
+  };
   if (!file.create(MYERROR)) FILE_FAILED();
 
   // Preparation 4: the progress window.
@@ -73,6 +81,7 @@ void EXPORTVENTESPORT2000(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, u
     MEM.NO_CLIENT = static_cast<int32_t>(DEB.NO_CLIENT);
     MEM.NO_MEMBRE = DEB.NO_MEMBRE;
     MEMBRE.get(MEM_K_CLIENT_MEMBRE);
+    if (read_failed(MEMBRE)) return;
     if (ERRORCODE() != 0) MEMBRE.clear();
     // The ticket's net amount: its payments less the change given back.
     int64_t amount = DEB.MONTANT1.hundredths() + DEB.MONTANT2.hundredths() + DEB.MONTANT3.hundredths() +
@@ -115,6 +124,7 @@ void EXPORTVENTESPORT2000(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, u
         continue;
       }
       ENTVTE.next();
+      if (read_failed(ENTVTE)) continue;
       if (ERRORCODE() != 0) {
         ACTION += 1000;
         continue;
@@ -122,6 +132,7 @@ void EXPORTVENTESPORT2000(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, u
       if (EV.CODE_MAG != CODE_MAG) continue;
       MAG.CODE_MAG = EV.CODE_MAG;
       MAGASIN.get(MAG_K_CODE_MAG);
+      if (read_failed(MAGASIN)) continue;
       if (ERRORCODE() != 0) continue;
       designation = dxr_designation(MAG.CODE_MAG, MAG.NOM.view(), MAG.VILLE.view());
       // A Code Fourn that is not 1 to 6 digits counts as no entry.
@@ -143,6 +154,7 @@ void EXPORTVENTESPORT2000(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, u
     } else if (ACTION == 2) {
       // The next ticket of the day.
       DEBIT.next();
+      if (read_failed(DEBIT)) continue;
       if (ERRORCODE() != 0 || DEB.NO_ENT != EV.NO_ENT) {
         ACTION -= 1;
         continue;
@@ -150,6 +162,7 @@ void EXPORTVENTESPORT2000(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, u
       DVT.NO_DEBIT = DEB.NO_DEBIT;
       DETVTE.set_from(DVT_K_NO_DEB);
       DETVTE.next();
+      if (read_failed(DETVTE)) continue;
       if (ERRORCODE() != 0 || DVT.NO_DEBIT != DEB.NO_DEBIT) DETVTE.clear();
       ENTETE();
       ACTION += 1;
@@ -160,6 +173,7 @@ void EXPORTVENTESPORT2000(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, u
     } else if (ACTION == 3) {
       // The next detail line of the ticket.
       DETVTE.next();
+      if (read_failed(DETVTE)) continue;
       if (ERRORCODE() == 0 && DVT.NO_DEBIT == DEB.NO_DEBIT) {
         CPTDETVTE += 1;
         LIGNE();
@@ -181,7 +195,7 @@ void EXPORTVENTESPORT2000(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, u
   wait.close();
   // A file without any ticket (only its closing record), or one that could not be
   // written completely, is removed; every file with tickets is kept.
-  file.finish(tickets_written > 0);
+  file.finish(tickets_written > 0, MYERROR);
 }
 
 }  // namespace plugin

@@ -62,6 +62,7 @@ bool PublishedFile::begin(std::string_view final_path, bool continue_existing) {
 
   struct stat st;
   replaces_ = false;
+  name_taken_ = false;
   if (::lstat(native.c_str(), &st) == 0) {
     if (S_ISLNK(st.st_mode)) {
       set_errno_error(ELOOP, final_);
@@ -129,11 +130,12 @@ bool PublishedFile::publish() {
   }
   std::string from = native_path(temporary_);
   std::string to = native_path(final_);
-  bool ok = fsync_path(from, O_RDONLY);
-  if (ok) ok = replaces_ ? ::rename(from.c_str(), to.c_str()) == 0 : rename_no_replace(from, to);
+  bool synced = fsync_path(from, O_RDONLY);
+  bool ok = synced && (replaces_ ? ::rename(from.c_str(), to.c_str()) == 0 : rename_no_replace(from, to));
   if (!ok) {
     int err = errno;
-    discard();
+    name_taken_ = synced && err == EEXIST;
+    if (!name_taken_) discard();
     set_errno_error(err, final_);
     return false;
   }
@@ -143,6 +145,11 @@ bool PublishedFile::publish() {
   fsync_path(folder_of(to), O_RDONLY | O_DIRECTORY);
   clear_error();
   return true;
+}
+
+bool PublishedFile::publish_as(std::string_view final_path) {
+  if (!replaces_) final_ = std::string(final_path);
+  return publish();
 }
 
 void PublishedFile::discard() {

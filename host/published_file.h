@@ -36,8 +36,12 @@ class PublishedFile {
   bool active() const { return active_; }
 
   // Makes the written file durable and gives it its final name. False, with the error
-  // state set, when it cannot (the temporary file is then removed).
+  // state set, when it cannot: the temporary file is then removed, except when another
+  // process published a file of that name meanwhile (name_taken()), so that the caller
+  // may publish it under another name.
   bool publish();
+  bool publish_as(std::string_view final_path);
+  bool name_taken() const { return active_ && name_taken_; }
   // Removes the temporary file; nothing appears under the final name.
   void discard();
 
@@ -47,6 +51,7 @@ class PublishedFile {
   std::string temporary_;
   bool active_ = false;
   bool replaces_ = false;  // the final name holds the file this one continues
+  bool name_taken_ = false;
 };
 
 // True when the last part of a host path is a symbolic link.

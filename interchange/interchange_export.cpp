@@ -76,6 +76,14 @@ std::string EXPORTVENTE(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, uin
   auto FILE_FAILED = [&] {
     if (ACTION < 1000) ACTION += 1000;
   };
+  // A read that failed (not the end of a walk, not an absent record) ends the export
+  // too: the file would lack what could not be read.
+  auto read_failed = [&](const RecordFile& walked) {
+    if (!is_read_failure(ERRORCODE())) return false;
+    file.abandon(cp("Erreur de lecture du fichier ") + walked.name() + " : " + ERROR(), MYERROR);
+    FILE_FAILED();
+    return true;
+  };
 
   // Preparation 5. No file is made for a store without its mapping.
   RecordFile* const files[] = {&ENTVTE, &DEBIT, &DETVTE, &EANART};
@@ -109,6 +117,7 @@ std::string EXPORTVENTE(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, uin
     if (DVT.TYPE == 0) {
       E_ART.EAN13 = DVT.CODE_EAN;
       EANART.get(E_ART_K_EAN13);
+      if (read_failed(EANART)) return;
       if (ERRORCODE() == 0) {
         uint32_t NO_CRITMOD = E_ART.NO_CRITMOD;
         uint8_t TAILLE = E_ART.TAILLE;
@@ -149,7 +158,9 @@ std::string EXPORTVENTE(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, uin
         continue;
       }
       ENTVTE.next();
-      if (ERRORCODE() != 0) {
+      if (read_failed(ENTVTE)) {
+        continue;
+      } else if (ERRORCODE() != 0) {
         ACTION += 1000;
       } else if (EV.CODE_MAG == CODE_MAG) {
         CPT += 1;
@@ -162,7 +173,9 @@ std::string EXPORTVENTE(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, uin
       }
     } else if (ACTION == 2) {
       DEBIT.next();
-      if (ERRORCODE() != 0 || DEB.NO_ENT != EV.NO_ENT) {
+      if (read_failed(DEBIT)) {
+        continue;
+      } else if (ERRORCODE() != 0 || DEB.NO_ENT != EV.NO_ENT) {
         ACTION = 1;
       } else {
         ACTION = 3;
@@ -173,7 +186,9 @@ std::string EXPORTVENTE(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, uin
       }
     } else if (ACTION == 3) {
       DETVTE.next();
-      if (ERRORCODE() == 0 && DVT.NO_DEBIT == DEB.NO_DEBIT) {
+      if (read_failed(DETVTE)) {
+        continue;
+      } else if (ERRORCODE() == 0 && DVT.NO_DEBIT == DEB.NO_DEBIT) {
         WRITEDETAIL();
         SHOWPROGRESS();
       } else {
@@ -195,8 +210,8 @@ std::string EXPORTVENTE(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, uin
   // A file to which nothing at all was written is removed, and so is one that could not
   // be written completely (the other office must not load half a store); a complete file
   // with lines is kept.
-  file.finish(lines_written > 0);
-  return NOMFILE;
+  file.finish(lines_written > 0, MYERROR);
+  return file.name();
 }
 
 }  // namespace plugin

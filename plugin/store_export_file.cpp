@@ -12,17 +12,28 @@ namespace plugin {
 
 using namespace host;
 
-std::string StoreExportFile::choose(std::string_view folder, const std::function<std::string(int32_t, int32_t)>& name) {
+namespace {
+
+// How many later seconds a file may move on to when its name is taken at publishing.
+constexpr int kPublishAttempts = 60;
+
+}  // namespace
+
+void StoreExportFile::build_path(int32_t date, int32_t time) {
+  date_ = date;
+  time_ = time;
+  name_ = make_name_(date, time);
+  path_ = folder_.empty() ? name_ : folder_ + "\\" + name_;
+}
+
+std::string StoreExportFile::choose(std::string_view folder, const NameMaker& name) {
+  folder_ = std::string(clip(folder));
+  make_name_ = name;
   int32_t date = TODAY(), time = CLOCK();
-  std::string dir(clip(folder));
-  std::string file;
-  auto build = [&] {
-    file = name(date, time);
-    path_ = dir.empty() ? file : dir + "\\" + file;
-  };
-  for (build(); file_exists(path_); build()) next_second(date, time);
+  for (build_path(date, time); file_exists(path_) || is_symbolic_link(path_); build_path(date, time))
+    next_second(date, time);
   NAME_ASCII = path_;
-  return file;
+  return name_;
 }
 
 void StoreExportFile::error(std::string_view what, uint8_t& MYERROR) {
@@ -32,15 +43,21 @@ void StoreExportFile::error(std::string_view what, uint8_t& MYERROR) {
 }
 
 bool StoreExportFile::create(uint8_t& MYERROR) {
-  NAME_ASCII = path_;
+  if (!publication_.begin(path_, false)) {
+    error(cp("Erreur de création du fichier "), MYERROR);
+    return false;
+  }
+  NAME_ASCII = publication_.temporary_path();
   bool opens = FICHIER_ASCII.Used == 0;
   use_file(FICHIER_ASCII);
+  NAME_ASCII = path_;
   if (opens && !FICHIER_ASCII.is_open()) {
     error(cp("Erreur de création du fichier "), MYERROR);
     release_file(FICHIER_ASCII);
+    publication_.discard();
     return false;
   }
-  open_ = created_ = true;
+  open_ = true;
   return true;
 }
 
@@ -61,12 +78,30 @@ void StoreExportFile::close(uint8_t& MYERROR) {
   if (closes && ERRORCODE() != 0 && !failed_) error(cp("Erreur d'écriture du fichier "), MYERROR);
 }
 
-void StoreExportFile::finish(bool keep) {
-  if (open_) {
-    release_file(FICHIER_ASCII);
-    open_ = false;
+void StoreExportFile::abandon(const std::string& log_line, uint8_t& MYERROR) {
+  if (failed_) return;
+  BOTLOG(log_line);
+  MYERROR = 1;
+  failed_ = true;
+}
+
+void StoreExportFile::finish(bool keep, uint8_t& MYERROR) {
+  if (open_) close(MYERROR);
+  if (!publication_.active()) return;
+  if (!keep || failed_) {
+    publication_.discard();
+    return;
   }
-  if (created_ && (!keep || failed_)) remove_file(path_);
+  for (int attempt = 0; attempt < kPublishAttempts; ++attempt) {
+    if (publication_.publish_as(path_)) return;
+    if (!publication_.name_taken()) break;
+    // Another process published a file of this name meanwhile: the next second's.
+    int32_t date = date_, time = time_;
+    next_second(date, time);
+    build_path(date, time);
+  }
+  error(cp("Erreur d'écriture du fichier "), MYERROR);
+  publication_.discard();
 }
 
 }  // namespace plugin
