@@ -13,6 +13,7 @@
 #include <iostream>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "app/module_loader.h"
 #include "app/terminal_status.h"
@@ -735,6 +736,10 @@ int Commands::export_interchange() {
 }
 
 int Commands::export_dxr() {
+  // Both become part of every file's name; a script line must not carry a line break.
+  for (const auto& [option, value] : {std::pair{"--id", &idf_}, std::pair{"--company", &company_}})
+    if (!host::is_plain_name_part(*value))
+      return fail(std::string(option) + " '" + *value + "': a file name part must not hold / \\ .. or control characters", 2);
   return store_export("EXPORTVTESPORT2000", "ExportvteSport2000", "*.*",
                       "set IDF " + idf_ + "\nset CODES " + company_ + "\n");
 }

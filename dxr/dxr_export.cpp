@@ -45,6 +45,14 @@ void EXPORTVENTESPORT2000(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, u
   int32_t tickets_written = 0;
   StoreExportFile file;
 
+  // The identifier and the company code are parts of the file's name: one that would
+  // lead the file out of its folder, or break its name, makes no file at all.
+  if (!is_plain_name_part(IDF) || !is_plain_name_part(CODES)) {
+    BOTLOG(cp("Erreur de paramètre : identifiant de fichier ou code société invalide (ni / ni \\ ni .. ni caractère "
+              "de contrôle)"));
+    MYERROR = 1;
+    return;
+  }
   // Preparation 1.
   RETURNLIST(MAPMAG, LISTEDONNEES);
   std::stable_sort(LISTEDONNEES.begin(), LISTEDONNEES.end(),

@@ -10,6 +10,7 @@
 #include "host/error_state.h"
 #include "host/ini.h"
 #include "host/log_library.h"
+#include "host/paths.h"
 #include "host/records.h"
 #include "host/window.h"
 #include "interchange/store_mapping.h"
@@ -22,6 +23,10 @@ namespace {
 
 using namespace host;
 
+std::string bad_name_part_text() {
+  return cp("L'identifiant de fichier et le code société ne peuvent contenir ni \"/\", ni \"\\\", ni \"..\", ni "
+            "caractère de contrôle");
+}
 constexpr const char* kIniFile = "./zabowin.ini";
 constexpr const char* kSection = "ExportvteSport2000";
 
@@ -97,6 +102,12 @@ void EXPORTVTESPORT2000() {
         break;
       case BUTTON4: SAISIELIST(o.MAPPMAG); break;
       case OKBUTTON: {
+        // The identifier and the company code become part of every file's name: a text
+        // that would lead the file out of its folder or break its name is refused.
+        if (!is_plain_name_part(IDF.clipped()) || !is_plain_name_part(CODES.clipped())) {
+          MESSAGE(bad_name_part_text(), "Exportation des ventes", "EXCLAMATION");
+          break;
+        }
         // Export run 1 to 3.
         MYERROR = 0;
         NOMFILELOG = LOGBOTNAMEFILE();

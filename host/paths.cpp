@@ -33,6 +33,13 @@ bool file_exists(std::string_view host_path) {
   return ::stat(native_path(host_path).c_str(), &st) == 0;
 }
 
+bool is_plain_name_part(std::string_view text) {
+  if (text.find_first_of("/\\") != std::string_view::npos || text.find("..") != std::string_view::npos) return false;
+  for (char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+  return true;
+}
+
 bool rename_file(std::string_view from, std::string_view to) {
   if (std::rename(native_path(from).c_str(), native_path(to).c_str()) != 0) {
     set_errno_error(errno, from);

@@ -16,6 +16,11 @@ std::string native_path(std::string_view host_path);
 std::string current_folder();
 
 bool file_exists(std::string_view host_path);
+
+// True when a text typed by a person can be part of a file name as it is: no folder
+// separator ("/" or "\\"), no "..", no control character. Such a text could otherwise
+// lead a file out of its folder or break its name.
+bool is_plain_name_part(std::string_view text);
 // Rename and remove set the error state (0, or the system's reason) and return success.
 bool rename_file(std::string_view from, std::string_view to);
 bool remove_file(std::string_view host_path);
