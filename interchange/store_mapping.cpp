@@ -42,7 +42,8 @@ void RETURNLIST(std::string_view DONNEES, std::vector<TLISTEDONNEES>& LISTEDONNE
 }
 
 bool mapped_store_code(std::string_view FOURN, int max_digits, int32_t& code) {
-  FOURN = host::clip(FOURN);
+  // The mapping list keeps a Code Fourn's leading blanks (" 12"); the code is the number.
+  FOURN = host::clip(host::strip_leading(FOURN));
   if (FOURN.empty() || FOURN.size() > size_t(max_digits)) return false;
   code = 0;
   for (char c : FOURN) {

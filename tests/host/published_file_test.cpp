@@ -1,0 +1,162 @@
+// Files that others pick up: whole or not at all, never through a symbolic link, never
+// left behind by a run stopped with SIGINT/SIGTERM; logs of killed runs closed.
+#include "host/published_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "host/error_state.h"
+#include "host/interruption.h"
+#include "host/log_library.h"
+#include "host/paths.h"
+#include "host/text_file.h"
+#include "tests/temp_office.h"
+
+namespace host {
+namespace {
+
+using PublishedFileTest = testing_support::TempOffice;
+
+// Every name in the current folder, hidden ones included.
+std::vector<std::string> names_here() {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(".")) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void write_lines(const std::string& path, std::initializer_list<const char*> lines) {
+  NAME_ASCII = path;
+  FICHIER_ASCII.open();
+  for (const char* l : lines) {
+    ASCII.RECORD = l;
+    FICHIER_ASCII.add();
+  }
+  FICHIER_ASCII.close();
+}
+
+TEST_F(PublishedFileTest, AppearsUnderItsNameOnlyWhenPublished) {
+  PublishedFile file;
+  ASSERT_TRUE(file.begin("out.csv", false)) << ERROR();
+  EXPECT_EQ(file.temporary_path(), ".out.csv." + std::to_string(getpid()) + ".tmp");
+  write_lines(file.temporary_path(), {"E;20100604;012", "D;01"});
+  EXPECT_FALSE(file_exists("out.csv"));
+  ASSERT_TRUE(file.publish()) << ERROR();
+  EXPECT_EQ(read_file("out.csv"), "E;20100604;012\r\nD;01\r\n");
+  EXPECT_EQ(names_here(), std::vector<std::string>{"out.csv"});
+}
+
+TEST_F(PublishedFileTest, NeverReplacesNorFollowsWhatStandsAtTheName) {
+  std::ofstream("target.txt") << "someone else's";
+  ASSERT_EQ(::symlink("target.txt", "link.csv"), 0);
+  ASSERT_EQ(::symlink("nowhere/missing.txt", "dangling.csv"), 0);
+  std::ofstream("taken.csv") << "first";
+
+  PublishedFile file;
+  for (const char* name : {"link.csv", "dangling.csv"})
+    for (bool continuing : {false, true}) {
+      EXPECT_FALSE(file.begin(name, continuing)) << name;
+      EXPECT_NE(ERROR().find(name), std::string::npos) << ERROR();
+    }
+  EXPECT_FALSE(file.begin("taken.csv", false));
+  EXPECT_FALSE(file_exists("nowhere/missing.txt"));
+  EXPECT_EQ(read_file("target.txt"), "someone else's");
+
+  // A file published by someone else between the start and the end: the name is taken,
+  // the lines stay in the temporary file for another name.
+  ASSERT_TRUE(file.begin("late.csv", false));
+  write_lines(file.temporary_path(), {"mine"});
+  std::ofstream("late.csv") << "theirs";
+  EXPECT_FALSE(file.publish());
+  EXPECT_TRUE(file.name_taken());
+  EXPECT_EQ(read_file("late.csv"), "theirs");
+  ASSERT_TRUE(file.publish_as("late2.csv"));
+  EXPECT_EQ(read_file("late2.csv"), "mine\r\n");
+  EXPECT_EQ(read_file("taken.csv"), "first");
+}
+
+TEST_F(PublishedFileTest, ContinuesAnExistingFileAndDiscardsWhatIsNotPublished) {
+  std::ofstream("day.csv") << "E;1\r\n";
+  {
+    PublishedFile file;
+    ASSERT_TRUE(file.begin("day.csv", true));
+    write_lines(file.temporary_path(), {"E;2"});
+    EXPECT_EQ(read_file("day.csv"), "E;1\r\n");  // readers see the old whole until the end
+    ASSERT_TRUE(file.publish());
+  }
+  EXPECT_EQ(read_file("day.csv"), "E;1\r\nE;2\r\n");
+  {
+    PublishedFile file;
+    ASSERT_TRUE(file.begin("day.csv", true));
+    write_lines(file.temporary_path(), {"E;3"});
+  }  // never published
+  EXPECT_EQ(read_file("day.csv"), "E;1\r\nE;2\r\n");
+  EXPECT_EQ(names_here(), std::vector<std::string>{"day.csv"});
+}
+
+TEST_F(PublishedFileTest, NamePartsThatWouldLeaveTheFolderAreRefused) {
+  const struct {
+    const char* text;
+    bool plain;
+  } cases[] = {{"F1", true},     {"ZABO 1", true}, {"", true},       {"a.b", true},    {"../../x", false},
+               {"..", false},    {"a/b", false},   {"a\\b", false},  {"a\nb", false},  {"a\rb", false},
+               {"\x1b[2J", false}, {"a\tb", false}, {"x\x7f", false}};
+  for (const auto& c : cases) EXPECT_EQ(is_plain_name_part(c.text), c.plain) << c.text;
+}
+
+// A run stopped by SIGTERM or SIGINT: its unpublished file is removed, its log closed
+// with an "Erreur" line and renamed "E.INF", and the process still ends by the signal.
+TEST_F(PublishedFileTest, AStoppedRunLeavesNoFileAndAFailedLog) {
+  for (int signal_number : {SIGTERM, SIGINT}) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      install_interruption_handlers();
+      std::string log = LOGBOTNAMEFILE();
+      BOTLOG("Exportation des ventes", log);
+      PublishedFile file;
+      if (!file.begin("VTE.CSV", false)) _exit(3);
+      write_lines(file.temporary_path(), {"E;20100604;012"});
+      ::raise(signal_number);
+      _exit(4);  // not reached
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), signal_number);
+    std::vector<FolderEntry> logs = list_folder("LOG/*");
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0].name.substr(logs[0].name.size() - 5), "E.INF");
+    std::string text = read_file("LOG/" + logs[0].name);
+    EXPECT_EQ(text.rfind("Exportation des ventes\nErreur : traitement interrompu (SIG", 0), 0u) << text;
+    EXPECT_EQ(names_here(), std::vector<std::string>{"LOG"});
+    std::filesystem::remove_all("LOG");
+  }
+}
+
+TEST_F(PublishedFileTest, TheLogOfAKilledRunIsClosedByTheNextRun) {
+  std::string live = LOGBOTNAMEFILE();  // held by this process while it lives
+  ::mkdir("LOG", 0777);
+  std::ofstream("LOG/20100604-093015-001_1.TXT") << "Exportation des ventes\n";
+  std::ofstream("LOG/20100604-093016-001_1.TXT") << "Importation des ventes\n";  // too recent to judge
+  struct utimbuf old_times = {time(nullptr) - 60, time(nullptr) - 60};
+  for (const char* path : {"LOG/20100604-093015-001_1.TXT"}) ::utime(path, &old_times);
+  ::utime(live.c_str(), &old_times);
+
+  LOGBOTNAMEFILE();
+  EXPECT_TRUE(file_exists(live)) << "a running log is never taken over";
+  EXPECT_FALSE(file_exists("LOG/20100604-093015-001_1.TXT"));
+  EXPECT_EQ(read_file("LOG/20100604-093015-001_E.INF"),
+            "Exportation des ventes\nErreur : le traitement s'est arrêté avant sa fin (processus interrompu)\n");
+  EXPECT_TRUE(file_exists("LOG/20100604-093016-001_1.TXT"));
+}
+
+}  // namespace
+}  // namespace host
