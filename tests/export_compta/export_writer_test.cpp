@@ -56,6 +56,22 @@ TEST(CsvField, QuotesOnlyTextsThatWouldBreakTheColumns) {
   EXPECT_EQ(csv_field("CB "), "CB ");
   EXPECT_EQ(csv_field("C;B"), "\"C;B\"");
   EXPECT_EQ(csv_field("Dupont \"Jr\""), "\"Dupont \"\"Jr\"\"\"");
+  // A line break inside a name would split the line: control characters become blanks.
+  EXPECT_EQ(csv_field("Du\r\npont\tA"), "Du  pont A");
+  EXPECT_EQ(csv_field("C;\nB"), "\"C; B\"");
+}
+
+TEST(BankingAmount, RoundedToTheHundredthAndNeverWrapped) {
+  const struct {
+    double amount;
+    const char* text;
+  } cases[] = {
+      {1250.75, "0000125075"},     {0.29, "0000000029"},       {-12.5, "-000001250"},
+      {99999999.99, "9999999999"}, {-9999999.99, "-999999999"},
+      // Beyond the field: the picture's fill, never a wrapped 32-bit value.
+      {-30000000.00, "##########"}, {-50000000.00, "##########"}, {100000000.00, "##########"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(banking_amount(c.amount), c.text) << c.amount;
 }
 
 class ExportAdd : public testing_support::TempOffice {

@@ -1,0 +1,131 @@
+// A damaged page of the records in the middle of an export's walk: the run ends as an
+// error, and nothing it wrote is published or recorded. Before, the walk took the read
+// error for the end of the data and the run reported success with days lacking lines.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "export_compta/export_process.h"
+#include "host/database.h"
+#include "host/dates.h"
+#include "host/headless.h"
+#include "host/log_library.h"
+#include "host/paths.h"
+#include "host/records.h"
+#include "plugin/procedures.h"
+#include "tests/export_compta/sales_day_fixture.h"
+
+namespace plugin {
+namespace {
+
+using namespace host;
+
+// Store 12 sold on three days, 40 tickets a day of 5 lines each: DETVTE spans many pages.
+std::string three_days_json() {
+  std::string days, tickets, lines;
+  int line = 0;
+  for (int d = 1; d <= 3; ++d) {
+    days += std::string(d > 1 ? "," : "") + R"({"NO_ENT": )" + std::to_string(d) + R"(, "DATE_ENT": "2010-06-0)" +
+            std::to_string(d) + R"(", "CODE_MAG": 12, "ETAT": 2})";
+    for (int t = 1; t <= 40; ++t) {
+      int debit = d * 100 + t;
+      tickets += std::string(tickets.empty() ? "" : ",") + R"({"NO_DEBIT": )" + std::to_string(debit) +
+                 R"(, "NO_ENT": )" + std::to_string(d) + R"(, "CAISSE": 1, "NO_TICKET": )" + std::to_string(t) +
+                 R"(, "TYPE_REG1": "ESP", "MONTANT1": "10.00", "LIB": "Ticket"})";
+      for (int l = 0; l < 5; ++l)
+        lines += std::string(lines.empty() ? "" : ",") + R"({"NO_DETVTE": )" + std::to_string(++line) +
+                 R"(, "NO_DEBIT": )" + std::to_string(debit) +
+                 R"(, "QTE": 1, "PV": "2.00", "PVT": "2.00", "CODE_EAN": 3612345678901, "CODE_RFS": "12",)"
+                 R"( "HEURE": "10:00:00", "LIB": "Label of a line 1234"})";
+    }
+  }
+  return R"({"ENTVTE": [)" + days + R"(], "DEBIT": [)" + tickets + R"(], "DETVTE": [)" + lines +
+         R"(], "MAGASIN": [{"CODE_MAG": 12, "NOM": "Derby", "VILLE": "Lyon"}]})";
+}
+
+// Damages a leaf page in the middle of `table`, as a failing disk would: the page's type
+// byte no longer names a page kind, so reading it fails with "database disk image is
+// malformed".
+void damage_middle_of(const char* table) {
+  for (RecordFile* f : RecordFile::all()) f->close();
+  Database::close();  // the last connection checkpoints: every page is in zabowin.db
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open("zabowin.db", &db), SQLITE_OK);
+  std::vector<int64_t> pages;
+  sqlite3_stmt* stmt = nullptr;
+  std::string sql = std::string("SELECT pageno FROM dbstat WHERE name = '") + table + "' AND pagetype = 'leaf'";
+  ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  while (sqlite3_step(stmt) == SQLITE_ROW) pages.push_back(sqlite3_column_int64(stmt, 0));
+  sqlite3_finalize(stmt);
+  int64_t page_size = 0;
+  sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &stmt, nullptr);
+  if (sqlite3_step(stmt) == SQLITE_ROW) page_size = sqlite3_column_int64(stmt, 0);
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  ASSERT_GE(pages.size(), 3u) << table << " must span several pages";
+  std::fstream file("zabowin.db", std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp((pages[pages.size() / 2] - 1) * page_size);
+  file.put('\x01');
+}
+
+class DamagedRecords : public testing_support::TempOffice {
+ protected:
+  void SetUp() override {
+    TempOffice::SetUp();
+    testing_support::load_json(three_days_json());
+    damage_middle_of("DETVTE");
+    install_headless();
+    log_ = LOGBOTNAMEFILE();
+    setenv("ZABOWIN_NOW", "2010-06-04T15:30:12", 1);
+  }
+  void TearDown() override {
+    unsetenv("ZABOWIN_NOW");
+    TempOffice::TearDown();
+  }
+  std::string log() { return read_file(native_path(log_)); }
+  // The export files in the folder, temporary ones included.
+  std::vector<std::string> files_written() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(".")) {
+      std::string name = e.path().filename().string();
+      if (name.rfind("zabowin.", 0) != 0 && name != "LOG") names.push_back(name);
+    }
+    return names;
+  }
+  int32_t day(const char* iso) { return *parse_date(iso); }
+  std::string log_;
+};
+
+TEST_F(DamagedRecords, TheAccountingExportFailsAndRecordsNothing) {
+  testing_support::open_export_files();
+  uint8_t error = 0;
+  EXPORTVTE(day("2010-06-01"), day("2010-06-03"), nullptr, 0, 0, "VTE.CSV", error, 1);
+  EXPECT_EQ(error, 1);
+  EXPECT_TRUE(files_written().empty());
+  EXPECT_EQ(CONTROLEXPORT.records(), 0);
+  std::string text = log();
+  EXPECT_NE(text.find("Erreur de lecture de la journée : "), std::string::npos) << text;
+  EXPECT_NE(text.find("malformed"), std::string::npos) << text;
+  testing_support::close_export_files();
+}
+
+TEST_F(DamagedRecords, TheStoreExportsFailAndPublishNothing) {
+  uint8_t error = 0;
+  EXPORTVENTE(day("2010-06-03"), 3, 12, error, "", "12\t12");
+  EXPECT_EQ(error, 1);
+  error = 0;
+  EXPORTVENTESPORT2000(day("2010-06-03"), 3, 12, error, "", "12\t12", "F1", "S2K");
+  EXPECT_EQ(error, 1);
+  EXPECT_EQ(files_written(), std::vector<std::string>{});
+  std::string text = log();
+  size_t first = text.find("Erreur de lecture du fichier DETVTE : ");
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_NE(text.find("Erreur de lecture du fichier DETVTE : ", first + 1), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace plugin
