@@ -142,6 +142,25 @@ TEST_F(DxrExport, StoresWithoutTicketsLeaveNoFile) {
   EXPECT_EQ(log(), line + line + line);
 }
 
+TEST_F(DxrExport, ACodeFournWithALeadingBlankIsItsNumber) {
+  uint8_t error = 0;
+  EXPORTVENTESPORT2000(day("2010-06-03"), 1, 12, error, "", "12\t 123", "F1", "S2K");
+  EXPECT_EQ(error, 0) << log();
+  EXPECT_TRUE(file_exists("F1      20100604153012S2K"));
+}
+
+TEST_F(DxrExport, NamePartsThatWouldLeaveTheFolderMakeNoFile) {
+  std::filesystem::create_directory("out");
+  for (auto [idf, codes] : {std::pair{"../../x", "S2K"}, std::pair{"F1", "a/b"}, std::pair{"F\n1", "S2K"}}) {
+    uint8_t error = 0;
+    EXPORTVENTESPORT2000(day("2010-06-03"), 1, 12, error, "out", "12\t123", idf, codes);
+    EXPECT_EQ(error, 1) << idf << " " << codes;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty("out"));
+  EXPECT_TRUE(list_folder("*S2K").empty());
+  EXPECT_NE(log().find("Erreur de paramètre : identifiant de fichier ou code société invalide"), std::string::npos);
+}
+
 TEST_F(DxrExport, AFileOfTicketsWithoutLinesIsKept) {
   // 3 June only: a ticket without lines, whose record ends at time 0.
   uint8_t error = 0;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "host/cp1252.h"
 #include "host/dates.h"
 #include "host/headless.h"
 #include "host/log_library.h"
@@ -153,6 +154,43 @@ TEST_F(InterchangeExport, TextsKeepTheirColumns) {
   EXPECT_EQ(lines[0],
             "03/06/2010;00012;2;1;0;0;CHQ;30;;0;;0;;0;1;1;30;30;15;12;2000001001028;3612345678901;09:00:00;"
             "\"Caisse; 'A'\";Derby 012;1");
+}
+
+TEST_F(InterchangeExport, ACodeFournWithALeadingBlankIsItsNumber) {
+  // The mapping list keeps the blank the person typed before the code.
+  uint8_t error = 0;
+  EXPECT_EQ(EXPORTVENTE(day("2010-06-04"), 2, 12, error, "", "12\t 7"), "VTEN0000720100604153012.txt");
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(crlf_lines(read_file("VTEN0000720100604153012.txt")).size(), kExpectedLines.size());
+}
+
+TEST_F(InterchangeExport, ALineBreakInALabelKeepsTheLineWholeThroughExportAndImport) {
+  use_file(DEBIT);
+  use_file(DETVTE);
+  DEB.NO_DEBIT = 12;
+  DEBIT.get(DEB_K_NO_DEB);
+  DEB.LIB = "Caisse\r\n2";
+  DEBIT.put();
+  DVT.NO_DETVTE = 4;
+  DETVTE.get(DVT_K_NO_DETVTE);
+  DVT.LIB = "Der\nby\x1b";
+  DETVTE.put();
+  release_file(DEBIT);
+  release_file(DETVTE);
+  uint8_t error = 0;
+  std::string name = EXPORTVENTE(day("2010-06-03"), 1, 12, error, "", "12\t12");
+  std::vector<std::string> lines = crlf_lines(read_file(name));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0],
+            "03/06/2010;00012;2;1;0;0;CHQ;30;;0;;0;;0;1;1;30;30;15;12;2000001001028;3612345678901;09:00:00;"
+            "Caisse  2;Der by;1");
+  // The other head office reads it back as one ticket line, not two broken ones (the
+  // article's model is not in this small office: "Erreur critère" is expected).
+  IMPORTVENTE(name, "DEF", 0, 1, error, 0, 0);
+  EXPECT_EQ(log().find("Erreur ligne"), std::string::npos) << log();
+  EXPECT_NE(log().find("Modification du détail vente n° 1 de la Vente du 03/06/2010 magasin 00012 caisse 2"),
+            std::string::npos)
+      << log();
 }
 
 }  // namespace
