@@ -92,5 +92,17 @@ TEST_F(InterchangeWindow, SelectedStoresAndSavedOptions) {
   EXPECT_EQ(read_file("out/" + files[0].name).substr(0, 17), "05/06/2010;00112;");
 }
 
+TEST_F(InterchangeWindow, ASavedMappingLongerThanTheEditorHoldsIsNeverCut) {
+  // 1,200 characters of other stores' pairs, then store 12's: cutting the saved value at
+  // 1,000 characters would lose it, or cut its code into another one.
+  std::string mapping;
+  for (int store = 100; mapping.size() < 1200; ++store) mapping += std::to_string(store) + "\t9" + std::to_string(store) + "\t";
+  mapping += "12\t4567";
+  ASSERT_TRUE(PUTINI(kSection, "MappMag", mapping, kIni));
+  session("press OKBUTTON\nclose\n");
+  EXPECT_TRUE(file_exists("VTEN0456720100605180000.txt"));
+  EXPECT_EQ(GETINI(kSection, "MappMag", "", kIni), mapping);
+}
+
 }  // namespace
 }  // namespace plugin
