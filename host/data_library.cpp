@@ -26,6 +26,11 @@ void use_file(TextFile& file) {
   file.Used += 1;
 }
 
+void use_file_for_reading(TextFile& file) {
+  if (file.Used == 0) file.open_for_reading();
+  file.Used += 1;
+}
+
 void release_file(RecordFile& file) {
   if (file.Used > 0 && --file.Used == 0) file.close();
 }

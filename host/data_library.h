@@ -22,6 +22,9 @@ void CheckOpen(TextFile& file, int option);
 // counter + 1. The closing step: counter - 1, and close at 0.
 void use_file(RecordFile& file);
 void use_file(TextFile& file);
+// The opening step of a text file that is only read (an interchange file to import):
+// opened read-only, never created.
+void use_file_for_reading(TextFile& file);
 void release_file(RecordFile& file);
 void release_file(TextFile& file);
 

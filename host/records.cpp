@@ -17,6 +17,7 @@ MagasinRecord MAG;
 MembreRecord MEM;
 ObjectifRecord OBJ;
 ControlexportRecord EX;
+MouvstockRecord MVS;
 FournisseurRecord FOU;
 BonCadRecord BCD;
 ReBonRecord RBN;
@@ -121,6 +122,13 @@ const FileSchema kControlexport{
      HOST_FIELD(ControlexportRecord, LONGUEUR, kULong)},
     {{"K_NO_ENT", {{0}}}}};
 
+// The plug-in's own file of the import's stock moves, one record per counted line.
+const FileSchema kMouvstock{
+    "MOUVSTOCK", "MVS", "MOUVSTOCK", sizeof(MouvstockRecord),
+    {HOST_FIELD(MouvstockRecord, NO_DETVTE, kULong), HOST_FIELD(MouvstockRecord, QTE_VENDUE, kLong),
+     HOST_FIELD(MouvstockRecord, QTE_REMISE, kLong)},
+    {{"K_NO_DETVTE", {{0}}, true}}};
+
 const FileSchema kFournisseur{
     "FOURNISSEUR", "FOU", "FOURNISSEUR", sizeof(FournisseurRecord),
     {HOST_FIELD(FournisseurRecord, NO_FOURN, kULong), HOST_FIELD(FournisseurRecord, NOM, kText, 30)},
@@ -147,6 +155,7 @@ RecordFile MAGASIN(kMagasin, &MAG);
 RecordFile MEMBRE(kMembre, &MEM);
 RecordFile OBJECTIF(kObjectif, &OBJ);
 RecordFile CONTROLEXPORT(kControlexport, &EX);
+RecordFile MOUVSTOCK(kMouvstock, &MVS);
 RecordFile FOURNISSEUR(kFournisseur, &FOU);
 RecordFile BON_CAD(kBonCad, &BCD);
 RecordFile RE_BON(kReBon, &RBN);
@@ -164,5 +173,6 @@ const Key MAG_K_CODE_MAG(MAGASIN, 0);
 const Key MEM_K_CLIENT_MEMBRE(MEMBRE, 0);
 const Key OBJ_K_DATE_MAG(OBJECTIF, 0);
 const Key EX_K_NO_ENT(CONTROLEXPORT, 0);
+const Key MVS_K_NO_DETVTE(MOUVSTOCK, 0);
 
 }  // namespace host

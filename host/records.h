@@ -129,6 +129,15 @@ struct ControlexportRecord {
   uint32_t LONGUEUR;
 };
 
+// The plug-in's own record of what the import moved in the stock counters for each
+// detail line it counted: a line replaced later gives back exactly that, also when a
+// counter was floored at 0 or capped.
+struct MouvstockRecord {
+  uint32_t NO_DETVTE;
+  int32_t QTE_VENDUE;  // what the line moved ART:QTE_VENDUE by
+  int32_t QTE_REMISE;  // what the line moved ART:QTE_REMISE by
+};
+
 // Files the windows open and close but whose fields the plug-in never reads.
 struct FournisseurRecord {
   uint32_t NO_FOURN;
@@ -155,13 +164,14 @@ extern MagasinRecord MAG;
 extern MembreRecord MEM;
 extern ObjectifRecord OBJ;
 extern ControlexportRecord EX;
+extern MouvstockRecord MVS;
 extern FournisseurRecord FOU;
 extern BonCadRecord BCD;
 extern ReBonRecord RBN;
 
 // Files.
 extern RecordFile ENTVTE, DEBIT, DETVTE, ARTICLE, EANART, CRITMOD, MODELE, SOUS_FAMILLE, BANK,
-    MAGASIN, MEMBRE, OBJECTIF, CONTROLEXPORT, FOURNISSEUR, BON_CAD, RE_BON;
+    MAGASIN, MEMBRE, OBJECTIF, CONTROLEXPORT, MOUVSTOCK, FOURNISSEUR, BON_CAD, RE_BON;
 
 // Keys.
 extern const Key EV_K_NO_ENT, EV_K_DATE_MAG, EV_K_MAG_DATE;
@@ -177,5 +187,6 @@ extern const Key MAG_K_CODE_MAG;
 extern const Key MEM_K_CLIENT_MEMBRE;
 extern const Key OBJ_K_DATE_MAG;
 extern const Key EX_K_NO_ENT;
+extern const Key MVS_K_NO_DETVTE;
 
 }  // namespace host

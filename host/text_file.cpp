@@ -1,10 +1,13 @@
 #include "host/text_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 
+#include "host/cp1252.h"
 #include "host/error_state.h"
 #include "host/paths.h"
 
@@ -22,7 +25,6 @@ void TextFile::limit_writes_for_tests(int64_t bytes) { write_limit_for_tests = b
 
 TextFile::~TextFile() {
   if (file_) std::fclose(file_);
-  std::free(line_);
 }
 
 void TextFile::open() {
@@ -39,6 +41,32 @@ void TextFile::open() {
   read_offset_ = 0;
   last_read_ = 0;
   reposition_ = true;  // "a+" leaves the stream position to the system: read from the start
+  write_failed_ = false;
+  bytes_added_ = 0;
+  clear_error();
+}
+
+void TextFile::open_for_reading() {
+  if (file_) close();
+  path_ = std::string(NAME_ASCII.clipped());
+  std::string native = native_path(path_);
+  int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  int err = 0;
+  if (fd < 0) err = errno;
+  else if (::fstat(fd, &st) != 0) err = errno;
+  else if (S_ISDIR(st.st_mode)) err = EISDIR;
+  else if (!S_ISREG(st.st_mode)) err = EINVAL;
+  if (err == 0 && !(file_ = ::fdopen(fd, "rb"))) err = errno;
+  if (err != 0) {
+    if (fd >= 0) ::close(fd);
+    if (err == EINVAL) set_error(kFileSystemError, "Not an ordinary file: " + path_);
+    else set_errno_error(err, path_);
+    return;
+  }
+  std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+  read_offset_ = last_read_ = 0;
+  reposition_ = true;
   write_failed_ = false;
   bytes_added_ = 0;
   clear_error();
@@ -76,21 +104,44 @@ void TextFile::next() {
     std::fseek(file_, read_offset_, SEEK_SET);
     reposition_ = false;
   }
-  ssize_t n = getline(&line_, &line_capacity_, file_);
-  if (n <= 0) {
-    if (std::ferror(file_)) set_errno_error(errno, path_);
-    else set_error(kRecordNotAvailable);
+  // One line, up to LF, CRLF or a lone CR; bytes beyond the record are read past.
+  const size_t keep = ASCII.RECORD.kSize + 1;
+  line_.clear();
+  int64_t consumed = 0;
+  int c = EOF;
+  while ((c = getc_unlocked(file_)) != EOF) {
+    ++consumed;
+    if (c == '\n') break;
+    if (c == '\r') {
+      int after = getc_unlocked(file_);
+      if (after == '\n') ++consumed;
+      else if (after != EOF) ungetc(after, file_);
+      break;
+    }
+    if (line_.size() < keep) line_ += char(c);
+  }
+  if (std::ferror(file_)) {
+    set_errno_error(errno ? errno : EIO, path_);
     std::clearerr(file_);
     last_read_ = 0;
     return;
   }
-  read_offset_ += n;
-  last_read_ = n;
-  size_t len = size_t(n);
-  if (len > 0 && line_[len - 1] == '\n') --len;
-  if (len > 0 && line_[len - 1] == '\r') --len;
-  cut_ = len > ASCII.RECORD.kSize;
-  ASCII.RECORD.assign(std::string_view(line_, len));
+  if (consumed == 0) {
+    set_error(kRecordNotAvailable);
+    std::clearerr(file_);
+    last_read_ = 0;
+    return;
+  }
+  // A UTF-8 byte-order mark opens the file: its lines are UTF-8.
+  if (read_offset_ == 0) {
+    utf8_ = line_.rfind("\xEF\xBB\xBF", 0) == 0;
+    if (utf8_) line_.erase(0, 3);
+  }
+  read_offset_ += consumed;
+  last_read_ = consumed;
+  if (utf8_) line_ = from_utf8_lossy(line_);
+  cut_ = line_.size() > ASCII.RECORD.kSize;
+  ASCII.RECORD.assign(line_);
   clear_error();
 }
 

@@ -1,6 +1,9 @@
 // FICHIER_ASCII: the host's line-oriented text file. NAME_ASCII names the file when it is
 // opened; ASCII.RECORD holds one line. Lines are Windows-1252 bytes; written lines end
-// in CRLF and lose their trailing blanks; reading accepts CRLF and LF.
+// in CRLF and lose their trailing blanks. Reading accepts CRLF, LF and CR line ends and
+// skips a UTF-8 byte-order mark at the start (the lines of such a file are UTF-8 and are
+// turned into Windows-1252). Memory stays bounded whatever the file: a line longer than
+// the record is cut (last_line_cut()) and the rest of it is read past, not kept.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +33,9 @@ class TextFile {
   // Opens the file named by NAME_ASCII, creating it (empty) when it does not exist.
   // Reading starts at its first line; adds go to its end.
   void open();
+  // Opens the file named by NAME_ASCII for reading only: it must exist and be an
+  // ordinary file (a folder, a device or a pipe is refused with the reason).
+  void open_for_reading();
   // Writes out what is buffered; a write that failed (disk full) is reported here too.
   void close();
   bool is_open() const { return file_ != nullptr; }
@@ -59,12 +65,12 @@ class TextFile {
   int64_t read_offset_ = 0;
   int64_t last_read_ = 0;
   bool cut_ = false;
+  bool utf8_ = false;  // the file began with a UTF-8 byte-order mark
   bool reposition_ = false;  // a write or set() moved the stream away from read_offset_
   bool write_failed_ = false;
   int64_t bytes_added_ = 0;
   int write_errno_ = 0;
-  char* line_ = nullptr;
-  size_t line_capacity_ = 0;
+  std::string line_;
 };
 
 extern TextFile FICHIER_ASCII;

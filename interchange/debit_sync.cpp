@@ -15,8 +15,9 @@ namespace plugin {
 
 using namespace host;
 
-void CONTROLVENTE(const TLISTEJOURNEE& LISTEJOURNEE, uint8_t& MYERROR) {
+bool CONTROLVENTE(const TLISTEJOURNEE& LISTEJOURNEE, uint8_t& MYERROR) {
   uint8_t RECORDSTATUS = 0;
+  bool failed = false;
   int32_t LOCALRESPONSE = 2;
   // Amounts are added up exactly, in hundredths: a sum of binary floating-point amounts
   // would differ from the ticket's payments by a rounding error and report a false
@@ -33,10 +34,25 @@ void CONTROLVENTE(const TLISTEJOURNEE& LISTEJOURNEE, uint8_t& MYERROR) {
   progress.open("Recherche enregistrement", cp("0% effectué"), "");
   ENTVTE.send("QUICKSCAN=on");
 
+  // A failed read or write ends the walk as a failure of the run.
+  auto fail = [&](const std::string& text) {
+    if (failed) return;
+    failed = true;
+    BOTLOG(text);
+    MYERROR = 1;
+    RECORDSTATUS = 1;
+    progress.finish();
+  };
+  auto read_failed = [&](const RecordFile& file) {
+    if (!is_read_failure(ERRORCODE())) return false;
+    fail(cp("Erreur de lecture du fichier ") + file.name() + " : " + ERROR());
+    return true;
+  };
   auto GETNEXTRECORD = [&] {
-    if (progress.read_next(ENTVTE, ENTVTE.record_bytes())) return;
+    if (failed || progress.read_next(ENTVTE, ENTVTE.record_bytes())) return;
     RECORDSTATUS = 1;
     LOCALRESPONSE = 1;
+    if (!progress.read_error().empty()) fail(cp("Erreur de lecture du fichier ENTVTE : ") + progress.read_error());
   };
 
   // Step 3: one sales day.
@@ -46,11 +62,13 @@ void CONTROLVENTE(const TLISTEJOURNEE& LISTEJOURNEE, uint8_t& MYERROR) {
     OBJ.DATE = EV.DATE_ENT;
     OBJ.CODE_MAG = EV.CODE_MAG;
     OBJECTIF.get(OBJ_K_DATE_MAG);
+    if (read_failed(OBJECTIF)) return;
     if (ERRORCODE() != 0) {
       OBJECTIF.clear();
       OBJ.DATE = EV.DATE_ENT;
       OBJ.CODE_MAG = EV.CODE_MAG;
       OBJECTIF.add();
+      if (ERRORCODE() != 0) return fail("Erreur objectif " + ERROR());
     }
     REALISE = 0;
     DEBIT.clear();
@@ -64,6 +82,7 @@ void CONTROLVENTE(const TLISTEJOURNEE& LISTEJOURNEE, uint8_t& MYERROR) {
         TOTAL += DVT.PVT.hundredths();
         REALISE += DVT.PVT.hundredths();
       }
+      if (read_failed(DETVTE)) return;
       // The change given back is not a sale: it is not part of the realised amount.
       int64_t expected = DEB.MONTANT1.hundredths() + DEB.MONTANT2.hundredths() + DEB.MONTANT3.hundredths() +
                          DEB.MONTANT4.hundredths() - DEB.RENDU.hundredths();
@@ -74,9 +93,11 @@ void CONTROLVENTE(const TLISTEJOURNEE& LISTEJOURNEE, uint8_t& MYERROR) {
         MYERROR = 1;
       }
     }
+    if (read_failed(DEBIT)) return;
     // Step 3.4.
     OBJ.REALISE = static_cast<float>(double(REALISE) / 100.0);
     OBJECTIF.put();
+    if (ERRORCODE() != 0) fail("Erreur objectif " + ERROR());
   };
 
   while (progress.window.accept()) {
@@ -91,7 +112,7 @@ void CONTROLVENTE(const TLISTEJOURNEE& LISTEJOURNEE, uint8_t& MYERROR) {
         progress.RECORDSTHISCYCLE = 0;
         while (RECORDSTATUS == 0 && progress.RECORDSTHISCYCLE < progress.RECORDSPERCYCLE) {
           PROCESSRECORD();
-          GETNEXTRECORD();
+          if (RECORDSTATUS == 0) GETNEXTRECORD();
         }
         break;
       case Event::kAccepted:
@@ -109,6 +130,7 @@ void CONTROLVENTE(const TLISTEJOURNEE& LISTEJOURNEE, uint8_t& MYERROR) {
   ENTVTE.send("QUICKSCAN=off");
   for (RecordFile* f : files) release_file(*f);
   GlobalResponse = LOCALRESPONSE;
+  return !failed;
 }
 
 }  // namespace plugin

@@ -16,6 +16,10 @@ using TLISTEJOURNEE = std::set<std::pair<int32_t, int32_t>>;
 // payments less the change given differ from its detail-line totals is logged ("Erreur
 // de synchro débit de la Vente du ...") and sets MYERROR. Walks ENTVTE under a progress
 // window; GlobalResponse is 1 when the walk reached the end.
-void CONTROLVENTE(const TLISTEJOURNEE& LISTEJOURNEE, uint8_t& MYERROR);
+//
+// Returns false when a record could not be read or an OBJECTIF record could not be
+// written (logged as "Erreur objectif ..." or "Erreur de lecture du fichier ...", MYERROR
+// set): the walk then stops, and the import takes its work back.
+bool CONTROLVENTE(const TLISTEJOURNEE& LISTEJOURNEE, uint8_t& MYERROR);
 
 }  // namespace plugin

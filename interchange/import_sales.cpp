@@ -68,6 +68,15 @@ bool whole(std::string_view text, int64_t& value) {
   return true;
 }
 
+// True for d/m/yyyy or dd/mm/yyyy: a date of the import must say its century.
+bool four_digit_year(std::string_view text) {
+  size_t first = text.find('/'), second = text.rfind('/');
+  if (first == std::string_view::npos || first == second || text.size() - second - 1 != 4) return false;
+  for (char c : text)
+    if (c != '/' && (c < '0' || c > '9')) return false;
+  return first >= 1 && first <= 2 && second - first - 1 >= 1 && second - first - 1 <= 2;
+}
+
 // Reads and checks the columns of a line; the reason when one is not what it must be.
 bool read_line(const TDONNEES& TD, int columns, ImportLine& l, std::string& why) {
   auto col = [&](int n) { return clip(strip_leading(TD[n - 1].view())); };
@@ -75,8 +84,9 @@ bool read_line(const TDONNEES& TD, int columns, ImportLine& l, std::string& why)
     why = std::to_string(columns) + " colonnes au lieu de " + std::to_string(kColumns);
     return false;
   }
-  auto date = DEFORMAT(col(1), "@d6");
-  if (!date || *date == 0) return why = "la colonne 1 n'est pas une date : " + std::string(col(1)), false;
+  // dd/mm/yyyy with a year of four digits: "04/06/10" would be the year 10.
+  auto date = four_digit_year(col(1)) ? DEFORMAT(col(1), "@d6") : std::nullopt;
+  if (!date || *date < 1) return why = "la colonne 1 n'est pas une date : " + std::string(col(1)), false;
   l.date = static_cast<int32_t>(*date);
   struct Whole {
     int column;
@@ -120,6 +130,76 @@ bool read_line(const TDONNEES& TD, int columns, ImportLine& l, std::string& why)
   return true;
 }
 
+// The group columns of a line (date, store, till, ticket) when they can be read, also of
+// a line refused for another column: the line still belongs to its group.
+bool read_group(const TDONNEES& TD, int columns, ImportLine& l) {
+  if (columns < 4) return false;
+  auto col = [&](int n) { return clip(strip_leading(TD[n - 1].view())); };
+  auto date = four_digit_year(col(1)) ? DEFORMAT(col(1), "@d6") : std::nullopt;
+  if (!date || *date < 1) return false;
+  l.date = static_cast<int32_t>(*date);
+  return whole(col(2), l.store) && l.store >= 0 && l.store <= 65535 && whole(col(3), l.till) && l.till >= 0 &&
+         l.till <= 255 && whole(col(4), l.ticket) && l.ticket >= 0 && l.ticket <= 65535;
+}
+
+// How many lines at most are looked at to recognise an interchange file.
+constexpr int kRecognitionLines = 100;
+
+// Reads the first lines of the open FICHIER_ASCII. "" when one of its first lines that
+// are not skipped is a sales line, or when it has no such line at all (an empty file);
+// otherwise why the file is refused as a whole, with the first line's reason. Reading
+// starts again at the first line afterwards.
+std::string recognise_file(const std::string& path) {
+  TDONNEES TD;
+  ImportLine l;
+  std::string first_reason;
+  int seen = 0;
+  int64_t number = 0;
+  FICHIER_ASCII.set();
+  for (FICHIER_ASCII.next(); ERRORCODE() == 0 && seen < kRecognitionLines; FICHIER_ASCII.next()) {
+    ++number;
+    int columns = FILTRE_DONNNE(ASCII.RECORD.view(), TD, ";");
+    if (TD[0].blank()) continue;
+    ++seen;
+    std::string why;
+    if (FICHIER_ASCII.last_line_cut()) why = cp("la ligne dépasse 1000 caractères");
+    else read_line(TD, columns, l, why);
+    if (why.empty()) {
+      FICHIER_ASCII.set();
+      return "";
+    }
+    if (first_reason.empty()) first_reason = "ligne " + std::to_string(number) + " : " + why;
+  }
+  int code = ERRORCODE();
+  std::string text = ERROR();
+  FICHIER_ASCII.set();
+  if (code != 0 && code != kRecordNotAvailable) return "Erreur de lecture du fichier " + path + " : " + text;
+  if (seen == 0) return "";
+  return cp("Erreur : le fichier ") + path + cp(" n'est pas un fichier de ventes (") + first_reason + ")";
+}
+
+// What a run itself added, rewrote and deleted: its closing summary.
+struct ImportCounts {
+  int64_t days_added = 0;
+  int64_t tickets_added = 0, tickets_changed = 0, tickets_deleted = 0;
+  int64_t lines_added = 0, lines_changed = 0, lines_deleted = 0;
+};
+
+std::string summary_line(const ImportCounts& c) {
+  return cp("Bilan : ") + std::to_string(c.days_added) + cp(" journées ajoutées ; débits : ") +
+         std::to_string(c.tickets_added) + cp(" ajoutés, ") + std::to_string(c.tickets_changed) + cp(" modifiés, ") +
+         std::to_string(c.tickets_deleted) + cp(" supprimés ; détails vente : ") + std::to_string(c.lines_added) +
+         cp(" ajoutés, ") + std::to_string(c.lines_changed) + cp(" modifiés, ") + std::to_string(c.lines_deleted) +
+         cp(" supprimés");
+}
+
+// What a counted detail line moved in its article's counters (kept in MOUVSTOCK).
+struct StockMove {
+  int32_t sold = 0;      // ART:QTE_VENDUE
+  int32_t reduced = 0;   // ART:QTE_REMISE
+  bool counted = false;  // false: the line moves nothing (any record of it goes)
+};
+
 // A counter of ARTICLE moved by q: up to its limit, never below 0.
 uint16_t moved(uint16_t counter, int64_t q) {
   if (q > 0) return static_cast<uint16_t>(std::min<int64_t>(kCounterMax, int64_t(counter) + q));
@@ -136,7 +216,7 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
   int32_t OLDCAISSE = -1, OLDDATE = -1, OLDMAG = -1;
   uint16_t OLDCODEDEB = 0;
   uint32_t OLDENT = 0;
-  uint16_t GROUPMAXTICKET = 0;  // the highest ticket imported in the current group
+  uint16_t GROUPMAXTICKET = 0;  // the highest ticket of the current group, refused lines included
   int32_t DATEMIN = std::numeric_limits<int32_t>::max(), DATEMAX = 0;
   int32_t MAGMIN = std::numeric_limits<int32_t>::max(), MAGMAX = 0;
   TLISTEJOURNEE LISTEJOURNEE;
@@ -152,20 +232,47 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
   // -1 otherwise.
   int64_t lines_of_new_ticket = -1;
   ImportLine L;
+  // The first write or read that fails ends the run, and the run then keeps nothing.
+  bool failed = false;
+  ImportCounts done;
+  // A line of the current group was refused and its group could not be read: the
+  // group's clean-up could delete the ticket of that line, so it is not done.
+  bool group_unsafe = false;
+  // The ticket of the previous lines, whose detail lines beyond the last position the
+  // file gave are deleted once its lines are over.
+  struct TicketInFile {
+    uint32_t NO_DEBIT = 0;  // 0: none
+    bool created = false;   // made by this run: it holds only the file's lines
+    bool unsafe = false;    // one of its lines was refused
+    int64_t last_position = 0;
+    int32_t date = 0;
+    uint16_t store = 0, ticket = 0;
+    uint8_t till = 0;
+  } ticket_lines;
 
-  // Start 1. A file that is not there is an error, not an empty import (and opening it
-  // would create it).
+  // Start 1. The file is only read: one that cannot be opened (missing, a folder, no
+  // permission) is an error, and nothing is opened or written.
   NAME_ASCII = FILENAME;
-  if (!file_exists(NAME_ASCII.clipped())) {
-    set_errno_error(ENOENT, NAME_ASCII.clipped());
-    BOTLOG("Erreur d'ouverture du fichier " + std::string(NAME_ASCII.clipped()) + " : " + ERROR());
+  const std::string path(NAME_ASCII.clipped());
+  use_file_for_reading(FICHIER_ASCII);
+  if (!FICHIER_ASCII.is_open()) {
+    BOTLOG("Erreur d'ouverture du fichier " + path + " : " + ERROR());
+    release_file(FICHIER_ASCII);
     MYERROR = 1;
     GlobalResponse = kRequestCancelled;
     return;
   }
-  RecordFile* const files[] = {&ARTICLE, &CRITMOD, &DEBIT, &DETVTE, &EANART, &ENTVTE, &MODELE, &OBJECTIF, &SOUS_FAMILLE};
+  // A file none of whose first lines is a sales line is refused as a whole.
+  if (std::string why = recognise_file(path); !why.empty()) {
+    BOTLOG(why);
+    release_file(FICHIER_ASCII);
+    MYERROR = 1;
+    GlobalResponse = kRequestCancelled;
+    return;
+  }
+  RecordFile* const files[] = {&ARTICLE, &CRITMOD,  &DEBIT,        &DETVTE,   &EANART,
+                               &ENTVTE,  &MODELE,   &OBJECTIF,     &SOUS_FAMILLE, &MOUVSTOCK};
   for (RecordFile* f : files) use_file(*f);
-  use_file(FICHIER_ASCII);
 
   // Start 2.
   ProgressWindow progress;
@@ -190,10 +297,12 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
     NO_DETVTE = next_number(DETVTE, DVT_K_NO_DETVTE, [] { return DVT.NO_DETVTE; });
     NO_ART = next_number(ARTICLE, ART_K_NO_ART, [] { return ART.NO_ART; });
     LISTEJOURNEE.clear();
-    BOTLOG("Importation de : " + std::string(NAME_ASCII.clipped()));
+    BOTLOG("Importation de : " + path);
   }
 
   auto col = [&](int n) { return std::string(clip(strip_leading(TD[n - 1].view()))); };
+  // A text column as stored: control characters (a line break, ESC...) become blanks.
+  auto text_col = [&](int n, size_t width) { return blank_controls(TD[n - 1].view().substr(0, width)); };
   // "Vente du <date> magasin <store> caisse <till> débit <ticket>" from the line's columns.
   auto SALE = [&] {
     return "Vente du " + col(1) + " magasin " + col(2) + " caisse " + col(3) + cp(" débit ") + col(4);
@@ -201,6 +310,26 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
   auto error_line = [&](const std::string& text) {
     BOTLOG(text);
     MYERROR = 1;
+  };
+  auto fail_run = [&](const std::string& text) {
+    if (failed) return;
+    failed = true;
+    error_line(text);
+    RECORDSTATUS = 1;
+    progress.finish();
+  };
+  // The result of the write just made; a failure ends the run ("Erreur debit ...").
+  auto written = [&](const std::string& what) {
+    if (ERRORCODE() == 0) return true;
+    fail_run(what + ERROR());
+    return false;
+  };
+  // The result of the read just made: found, not found or at the end are all answers; a
+  // failure means the records were not seen, and ends the run.
+  auto read_ok = [&](const RecordFile& file) {
+    if (!is_read_failure(ERRORCODE())) return true;
+    fail_run(cp("Erreur de lecture du fichier ") + file.name() + " : " + ERROR());
+    return false;
   };
   // Step 6: a changed sales day.
   auto RECORD_DAY = [&] { LISTEJOURNEE.insert({EV.CODE_MAG, EV.DATE_ENT}); };
@@ -213,9 +342,10 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
     TEMP_DETVTE.CODE_EAN.units = 0;
     TEMP_DETVTE.CODE_RFS = CODE_RFS;
     if (CONSERRFS == 1) {
-      RFS.CODE_RFS = TD[19].view().substr(0, 3);
+      RFS.CODE_RFS = text_col(20, 3);
       SOUS_FAMILLE.get(RFS_K_CODE_RFS);
       if (ERRORCODE() == 0) TEMP_DETVTE.CODE_RFS = RFS.CODE_RFS;
+      else read_ok(SOUS_FAMILLE);
     }
   };
   // The article of a bar code: EANART, then its criterion, then its model, as the
@@ -240,14 +370,17 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
     E_ART.EAN13.units = code;
     EANART.get(E_ART_K_EAN13);
     a.found = ERRORCODE() == 0;
+    read_ok(EANART);
     if (a.found) {
       CRM.NO_CRITMOD = E_ART.NO_CRITMOD;
       CRITMOD.get(CRM_K_NO_CRITMOD);
       a.criterion = ERRORCODE() == 0;
+      read_ok(CRITMOD);
       if (a.criterion) {
         MOD.NO_MODELE = CRM.NO_MODELE;
         MODELE.get(MOD_K_NO_MODELE);
         a.model = ERRORCODE() == 0;
+        read_ok(MODELE);
       }
     }
     a.e_art = E_ART;
@@ -266,7 +399,7 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
     TEMP_DETVTE.PVT.units = L.pvt;
     TEMP_DETVTE.PA.units = L.pa;
     TEMP_DETVTE.HEURE = L.time;
-    TEMP_DETVTE.LIB = TD[24].view().substr(0, 20);
+    TEMP_DETVTE.LIB = text_col(25, 20);
     TEMP_DETVTE.NO_DEBIT = DEB.NO_DEBIT;
     TEMP_DETVTE.MAJ = 0;
     int64_t code = IGENCOD == 1 ? L.barcode21 : L.barcode22;
@@ -308,6 +441,7 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
       ART.CODE_MAG = line.CODE_MAG;
       ARTICLE.get(ART_K_CRIT_MAG_TAI);
       bool stored = ERRORCODE() == 0;
+      if (!read_ok(ARTICLE)) return nullptr;
       if (!stored && !create) return nullptr;
       if (!stored) {
         ARTICLE.clear();
@@ -322,40 +456,77 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
     }
     return &known->second;
   };
-  // A line's quantity q moves the article's counters.
+  // A line's quantity q moves the article's counters; returns what they really moved
+  // (a counter stops at 0 and at its limit).
   auto COUNT = [&](StockRecord& r, const DetvteRecord& line, int64_t q, int64_t pvt) {
     ArticleRecord& a = r.art;
-    a.QTE_VENDUE = moved(a.QTE_VENDUE, q);
-    if (q * line.PV.units != pvt) a.QTE_REMISE = moved(a.QTE_REMISE, q);
+    StockMove move{0, 0, true};
+    uint16_t sold = moved(a.QTE_VENDUE, q);
+    move.sold = int32_t(sold) - int32_t(a.QTE_VENDUE);
+    a.QTE_VENDUE = sold;
+    if (q * line.PV.units != pvt) {
+      uint16_t reduced = moved(a.QTE_REMISE, q);
+      move.reduced = int32_t(reduced) - int32_t(a.QTE_REMISE);
+      a.QTE_REMISE = reduced;
+    }
     a.PTR_VTE = a.QTE_VENDUE;
     r.changed = true;
     ART = a;
+    return move;
+  };
+  // What each counted line moved, by NO_DETVTE: read from MOUVSTOCK when first needed,
+  // written back with the article records.
+  std::unordered_map<uint32_t, StockMove> moves;
+  auto MOVE_OF = [&](uint32_t no_detvte) -> StockMove {
+    if (auto known = moves.find(no_detvte); known != moves.end()) return known->second;
+    MVS.NO_DETVTE = no_detvte;
+    MOUVSTOCK.get(MVS_K_NO_DETVTE);
+    if (ERRORCODE() == 0) return StockMove{MVS.QTE_VENDUE, MVS.QTE_REMISE, true};
+    read_ok(MOUVSTOCK);
+    return StockMove{};
   };
   // Stock counters of a line about to be written.
   auto CALCULSTOCK = [&](DetvteRecord& line) {
     if (GESTIONSTOCK != 1) return;
+    moves[line.NO_DETVTE] = StockMove{};
     if (line.NO_CRITMOD == 0) {
       line.MAJ = 2;
       return;
     }
     StockRecord* r = FETCH_ARTICLE(line, true);
+    if (!r) return;
     if (r->art.DATE_DER_VTE < line.DATE_VTE) r->art.DATE_DER_VTE = line.DATE_VTE;
-    COUNT(*r, line, line.QTE, line.PVT.units);
+    moves[line.NO_DETVTE] = COUNT(*r, line, line.QTE, line.PVT.units);
     line.MAJ = 2;
   };
-  // A counted line that is replaced gives its quantity back first, so that the counters
-  // end as if only the new line had been sold.
+  // A counted line that is replaced or deleted gives back what it moved, so that the
+  // counters end as if only the new line had been sold. A line counted before the run
+  // kept its move (counted by the sales update) gives back its quantity.
   auto MOINSTOCK = [&](const DetvteRecord& line) {
     if (GESTIONSTOCK != 1 || line.NO_CRITMOD == 0 || line.MAJ != 2) return;
-    if (StockRecord* r = FETCH_ARTICLE(line, false)) COUNT(*r, line, -int64_t(line.QTE), -line.PVT.units);
+    StockRecord* r = FETCH_ARTICLE(line, false);
+    if (!r) return;
+    StockMove move = MOVE_OF(line.NO_DETVTE);
+    if (!move.counted) {
+      COUNT(*r, line, -int64_t(line.QTE), -line.PVT.units);
+      return;
+    }
+    ArticleRecord& a = r->art;
+    a.QTE_VENDUE = static_cast<uint16_t>(std::clamp<int64_t>(int64_t(a.QTE_VENDUE) - move.sold, 0, kCounterMax));
+    a.QTE_REMISE = static_cast<uint16_t>(std::clamp<int64_t>(int64_t(a.QTE_REMISE) - move.reduced, 0, kCounterMax));
+    a.PTR_VTE = a.QTE_VENDUE;
+    r->changed = true;
+    ART = a;
   };
-  // The counted article records written back: new ones added, the others rewritten.
+  // The counted article records written back (new ones added, the others rewritten),
+  // then the lines' moves.
   auto STORE_ARTICLES = [&] {
     for (auto& [key, r] : stock) {
-      if (!r.changed) continue;
+      if (!r.changed || failed) continue;
       if (r.stored) {
         ART.NO_ART = r.art.NO_ART;
         ARTICLE.get(ART_K_NO_ART);
+        if (!read_ok(ARTICLE)) break;
         if (ERRORCODE() == 0) {
           ART = r.art;
           ARTICLE.put();
@@ -364,9 +535,120 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
         ART = r.art;
         ARTICLE.add();
       }
-      if (ERRORCODE() != 0) error_line("Erreur article " + ERROR());
+      written("Erreur article ");
     }
     stock.clear();
+    for (auto& [no_detvte, move] : moves) {
+      if (failed) break;
+      MVS.NO_DETVTE = no_detvte;
+      MOUVSTOCK.get(MVS_K_NO_DETVTE);
+      bool stored = ERRORCODE() == 0;
+      if (!read_ok(MOUVSTOCK)) break;
+      if (!move.counted && !stored) continue;
+      if (!move.counted) {
+        MOUVSTOCK.del();
+      } else {
+        MVS = MouvstockRecord{no_detvte, move.sold, move.reduced};
+        if (stored) MOUVSTOCK.put();
+        else MOUVSTOCK.add();
+      }
+      written("Erreur mouvement de stock ");
+    }
+    moves.clear();
+  };
+  // Deletes the detail lines of the ticket NO_DEBIT from position `after` + 1 on, each
+  // giving back its stock; `what` names the ticket in the log lines.
+  auto DELETE_LINES_AFTER = [&](uint32_t no_debit, int64_t after, const std::string& what) {
+    int64_t position = 0;
+    DVT.NO_DEBIT = no_debit;
+    DETVTE.set_from(DVT_K_NO_DEB);
+    for (DETVTE.next(); ERRORCODE() == 0 && DVT.NO_DEBIT == no_debit; DETVTE.next()) {
+      if (++position <= after) continue;
+      DetvteRecord line = DVT;
+      DETVTE.del();
+      if (!written("Erreur suppression detvte ")) return false;
+      MOINSTOCK(line);
+      moves[line.NO_DETVTE] = StockMove{};
+      ++done.lines_deleted;
+      if (!what.empty())
+        BOTLOG(cp("Suppression du détail vente n° ") + std::to_string(position) + " de la " + what);
+    }
+    return read_ok(DETVTE);
+  };
+  // The ticket's lines are over: its detail lines beyond the last position the file
+  // gave were removed at the source, and go here too. A ticket this run made holds
+  // only the file's lines; one with a refused line is left as it is.
+  auto END_OF_TICKET_LINES = [&] {
+    TicketInFile t = ticket_lines;
+    ticket_lines = TicketInFile{};
+    if (t.NO_DEBIT == 0 || t.created || t.unsafe || failed) return;
+    std::string what = "Vente du " + FORMAT(t.date, "@d6") + " magasin " + FORMAT(t.store, "@n05") + " caisse " +
+                       std::to_string(t.till) + cp(" débit ") + std::to_string(t.ticket);
+    int64_t before = done.lines_deleted;
+    if (DELETE_LINES_AFTER(t.NO_DEBIT, t.last_position, what) && done.lines_deleted > before)
+      LISTEJOURNEE.insert({t.store, t.date});
+  };
+
+  // Step 1: the previous group's tickets after the highest one of the group are deleted
+  // with their lines.
+  auto CLEAN_UP_GROUP = [&] {
+    if (OLDCAISSE == -1) return;
+    if (group_unsafe) {
+      group_unsafe = false;
+      BOTLOG(cp("Nettoyage non fait de la Vente du ") + FORMAT(OLDDATE, "@d6") + " magasin " + std::to_string(OLDMAG) +
+             " caisse " + std::to_string(OLDCAISSE) + cp(" : une ligne refusée peut en faire partie"));
+      return;
+    }
+    ticket_in_buffer = false;  // the walk below reads other tickets into the buffer
+    DEBIT.clear();
+    DEB.NO_ENT = OLDENT;
+    DEB.CAISSE = static_cast<uint8_t>(OLDCAISSE);
+    DEB.NO_TICKET = GROUPMAXTICKET;
+    DEBIT.set_from(DEB_K_ENT_CAI_DEB);
+    for (DEBIT.next(); ERRORCODE() == 0 && DEB.NO_ENT == OLDENT && DEB.CAISSE == OLDCAISSE; DEBIT.next()) {
+      if (DEB.NO_TICKET <= GROUPMAXTICKET) continue;
+      uint16_t deleted = DEB.NO_TICKET;
+      DEBIT.del();
+      if (!written("Erreur suppression debit ")) return;
+      ++done.tickets_deleted;
+      if (!DELETE_LINES_AFTER(DEB.NO_DEBIT, 0, "")) return;
+      BOTLOG(cp("Suppression du débit de la Vente du ") + FORMAT(OLDDATE, "@d6") + " magasin " +
+             std::to_string(OLDMAG) + " caisse " + std::to_string(OLDCAISSE) + cp(" débit ") +
+             std::to_string(deleted));
+    }
+    read_ok(DEBIT);
+    GROUPMAXTICKET = 0;
+  };
+  // A refused line still belongs to its group: its ticket counts for the group's
+  // clean-up, so that bad input never deletes a stored ticket. A line whose group
+  // cannot be read makes the clean-up of the current group unsafe.
+  auto NOTE_REFUSED_LINE = [&](int columns) {
+    ImportLine g;
+    if (!read_group(TD, columns, g)) {
+      group_unsafe = true;
+      ticket_lines.unsafe = true;
+      return;
+    }
+    if (g.till == OLDCAISSE && g.date == OLDDATE && g.store == OLDMAG) {
+      GROUPMAXTICKET = std::max<uint16_t>(GROUPMAXTICKET, static_cast<uint16_t>(g.ticket));
+      if (g.ticket == ticket_lines.ticket) ticket_lines.unsafe = true;
+      return;
+    }
+    END_OF_TICKET_LINES();
+    CLEAN_UP_GROUP();
+    if (failed) return;
+    // The refused line opens a group: the day, when it exists, is the group's.
+    ENTVTE.clear();
+    EV.DATE_ENT = g.date;
+    EV.CODE_MAG = static_cast<uint16_t>(g.store);
+    ENTVTE.get(EV_K_MAG_DATE);
+    OLDENT = ERRORCODE() == 0 ? EV.NO_ENT : 0;
+    if (!read_ok(ENTVTE)) return;
+    day_in_buffer = ticket_in_buffer = false;
+    OLDCAISSE = int32_t(g.till);
+    OLDDATE = g.date;
+    OLDMAG = int32_t(g.store);
+    OLDCODEDEB = GROUPMAXTICKET = static_cast<uint16_t>(g.ticket);
   };
 
   // Handling one line.
@@ -378,37 +660,27 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
     if (why.empty()) read_line(TD, columns, L, why);
     if (!why.empty()) {
       error_line("Erreur ligne " + std::to_string(line_number) + " : " + why + cp(", la ligne est ignorée"));
+      NOTE_REFUSED_LINE(columns);
       return;
     }
-    // Step 1: the previous group's tickets after the highest one imported are deleted.
-    if ((L.till != OLDCAISSE || L.date != OLDDATE || L.store != OLDMAG) && OLDCAISSE != -1) {
-      ticket_in_buffer = false;  // the walk below reads other tickets into the buffer
-      DEBIT.clear();
-      DEB.NO_ENT = OLDENT;
-      DEB.CAISSE = static_cast<uint8_t>(OLDCAISSE);
-      DEB.NO_TICKET = GROUPMAXTICKET;
-      DEBIT.set_from(DEB_K_ENT_CAI_DEB);
-      for (DEBIT.next(); ERRORCODE() == 0 && DEB.NO_ENT == OLDENT && DEB.CAISSE == OLDCAISSE; DEBIT.next()) {
-        if (DEB.NO_TICKET <= GROUPMAXTICKET) continue;
-        uint16_t deleted = DEB.NO_TICKET;
-        DEBIT.del();
-        DVT.NO_DEBIT = DEB.NO_DEBIT;
-        DETVTE.set_from(DVT_K_NO_DEB);
-        for (DETVTE.next(); ERRORCODE() == 0 && DVT.NO_DEBIT == DEB.NO_DEBIT; DETVTE.next()) DETVTE.del();
-        BOTLOG(cp("Suppression du débit de la Vente du ") + FORMAT(OLDDATE, "@d6") + " magasin " +
-               std::to_string(OLDMAG) + " caisse " + std::to_string(OLDCAISSE) + cp(" débit ") +
-               std::to_string(deleted));
-      }
-      GROUPMAXTICKET = 0;
+    // The lines of the previous ticket are over when this line is of another one.
+    if (ticket_lines.NO_DEBIT != 0 && (L.date != ticket_lines.date || L.store != ticket_lines.store ||
+                                       L.till != ticket_lines.till || L.ticket != ticket_lines.ticket))
+      END_OF_TICKET_LINES();
+    // Step 1.
+    if (L.till != OLDCAISSE || L.date != OLDDATE || L.store != OLDMAG) {
+      CLEAN_UP_GROUP();
+      group_unsafe = false;
     }
+    if (failed) return;
     // Step 2: the sales day (still in the buffer when the previous line had the same).
     bool same_day = day_in_buffer && EV.DATE_ENT == L.date && EV.CODE_MAG == L.store;
-    bool day_failed = false;
     if (!same_day) {
       ENTVTE.clear();
       EV.DATE_ENT = L.date;
       EV.CODE_MAG = static_cast<uint16_t>(L.store);
       ENTVTE.get(EV_K_MAG_DATE);
+      if (!read_ok(ENTVTE)) return;
     }
     if (same_day) {
       // Nothing to fetch or change: the day was written as this line needs it.
@@ -420,12 +692,14 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
       EV.LIBELLE = "Import Auto " + FORMAT(TODAY(), "@d6");
       EV.NO_ENT = NO_ENT++;
       ENTVTE.add();
-      if (ERRORCODE() != 0) error_line("Erreur entvte " + ERROR()), day_failed = true;
+      if (!written("Erreur entvte ")) return;
+      ++done.days_added;
     } else if (GESTIONSTOCK == 0 && EV.ETAT == 2) {
       EV.ETAT = 1;
       ENTVTE.put();
+      if (!written("Erreur entvte ")) return;
     }
-    day_in_buffer = !day_failed;
+    day_in_buffer = true;
     DATEMIN = std::min(DATEMIN, EV.DATE_ENT);
     DATEMAX = std::max(DATEMAX, EV.DATE_ENT);
     MAGMIN = std::min<int32_t>(MAGMIN, EV.CODE_MAG);
@@ -443,12 +717,13 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
       DEB.CAISSE = static_cast<uint8_t>(L.till);
       DEBIT.get(DEB_K_ENT_CAI_DEB);
       found = ERRORCODE() == 0;
+      if (!read_ok(DEBIT)) return;
     }
     if (!from_buffer) lines_of_new_ticket = -1;
     ticket_in_buffer = false;
-    Text<3> types[4] = {TD[6].view().substr(0, 3), TD[8].view().substr(0, 3), TD[10].view().substr(0, 3),
-                        TD[12].view().substr(0, 3)};
-    Text<20> lib(TD[23].view().substr(0, 20));
+    Text<3> types[4] = {Text<3>(text_col(7, 3)), Text<3>(text_col(9, 3)), Text<3>(text_col(11, 3)),
+                        Text<3>(text_col(13, 3))};
+    Text<20> lib(text_col(24, 20));
     auto FILL_TICKET = [&] {
       DEB.CODE_DEB = static_cast<uint16_t>(L.code_deb);
       DEB.RENDU.units = L.rendu;
@@ -467,8 +742,9 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
       FILL_TICKET();
       DEB.NO_DEBIT = NO_DEBIT++;
       DEBIT.add();
-      if (ERRORCODE() != 0) error_line("Erreur debit " + ERROR());
-      else ticket_in_buffer = true, lines_of_new_ticket = 0;
+      if (!written("Erreur debit ")) return;
+      ticket_in_buffer = true, lines_of_new_ticket = 0;
+      ++done.tickets_added;
       RECORD_DAY();
     } else {
       ticket_in_buffer = true;
@@ -481,10 +757,16 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
         BOTLOG(cp("Modification du débit de la ") + SALE());
         FILL_TICKET();
         DEBIT.put();
-        if (ERRORCODE() != 0) error_line("Erreur debit " + ERROR()), ticket_in_buffer = false;
+        if (!written("Erreur debit ")) return;
+        ++done.tickets_changed;
         RECORD_DAY();
       }
     }
+    if (ticket_lines.NO_DEBIT != DEB.NO_DEBIT) {
+      ticket_lines = TicketInFile{DEB.NO_DEBIT, lines_of_new_ticket >= 0, false, 0, EV.DATE_ENT, EV.CODE_MAG,
+                                  DEB.NO_TICKET, DEB.CAISSE};
+    }
+    ticket_lines.last_position = std::max(ticket_lines.last_position, L.position);
 
     // Step 4: the detail line at its position in the ticket.
     if (L.position != 0) {
@@ -498,18 +780,21 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
         DETVTE.set_from(DVT_K_NO_DEB);
         for (DETVTE.next(); ERRORCODE() == 0 && DVT.NO_DEBIT == DEB.NO_DEBIT; DETVTE.next())
           if (++CPTDETVTE == L.position) break;
+        if (!read_ok(DETVTE)) return;
       }
+      const DetvteRecord stored = DVT;
       CALCULDETVTE();
+      if (failed) return;
       if (CPTDETVTE != L.position) {
         TEMP_DETVTE.NO_DETVTE = NO_DETVTE++;
         CALCULSTOCK(TEMP_DETVTE);
         DVT = TEMP_DETVTE;
         DETVTE.add();
-        if (ERRORCODE() != 0) error_line("Erreur detvte " + ERROR()), lines_of_new_ticket = -1;
-        else if (lines_of_new_ticket >= 0) ++lines_of_new_ticket;
+        if (!written("Erreur detvte ")) return;
+        if (lines_of_new_ticket >= 0) ++lines_of_new_ticket;
+        ++done.lines_added;
         RECORD_DAY();
       } else {
-        const DetvteRecord& stored = DVT;
         bool same = stored.CODE_MAG == TEMP_DETVTE.CODE_MAG && stored.CODE_VEND == TEMP_DETVTE.CODE_VEND &&
                     stored.DATE_VTE == TEMP_DETVTE.DATE_VTE && stored.QTE == TEMP_DETVTE.QTE &&
                     stored.PV.units == TEMP_DETVTE.PV.units && stored.PVT.units == TEMP_DETVTE.PVT.units &&
@@ -519,13 +804,14 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
                     stored.NO_CRITMOD == TEMP_DETVTE.NO_CRITMOD && stored.TAILLE == TEMP_DETVTE.TAILLE;
         if (!same || (stored.MAJ != 2 && GESTIONSTOCK == 1)) {
           BOTLOG(cp("Modification du détail vente n° ") + std::to_string(CPTDETVTE) + " de la " + SALE());
-          DetvteRecord replaced = stored;
           TEMP_DETVTE.NO_DETVTE = stored.NO_DETVTE;
-          MOINSTOCK(replaced);
+          MOINSTOCK(stored);
           CALCULSTOCK(TEMP_DETVTE);
+          if (failed) return;
           DVT = TEMP_DETVTE;
           DETVTE.put();
-          if (ERRORCODE() != 0) error_line("Erreur put detvte " + ERROR());
+          if (!written("Erreur put detvte ")) return;
+          ++done.lines_changed;
           RECORD_DAY();
         }
       }
@@ -541,7 +827,8 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
     OLDENT = EV.NO_ENT;
   };
 
-  // Reads the next line; at the end of the file the reading is over.
+  // Reads the next line; at the end of the file the reading is over. A line that cannot
+  // be read ends the run: the lines after it were never seen.
   auto GETNEXTLINE = [&] {
     FICHIER_ASCII.next();
     if (ERRORCODE() == 0) {
@@ -551,7 +838,12 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
       progress.count_record(bytes);
       return true;
     }
-    if (ERRORCODE() != kRecordNotAvailable) StandardWarning(kWarnRecordFetchError, "FICHIER_ASCII");
+    if (ERRORCODE() != kRecordNotAvailable) {
+      std::string reason = ERROR();
+      StandardWarning(kWarnRecordFetchError, "FICHIER_ASCII");
+      fail_run("Erreur de lecture du fichier " + path + " : " + reason);
+      return false;
+    }
     RECORDSTATUS = 1;
     LOCALRESPONSE = line_number == 0 ? 2 : 1;
     progress.finish();
@@ -570,7 +862,7 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
           bytes_this_step = 0;
           while (RECORDSTATUS == 0 && bytes_this_step < 1000) {
             HANDLE_LINE();
-            GETNEXTLINE();
+            if (RECORDSTATUS == 0) GETNEXTLINE();
           }
           break;
         case Event::kAccepted:
@@ -586,20 +878,27 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
   }
   progress.window.close();
 
-  // End of the run.
+  // End of the run: nothing of a run that failed is kept.
   if (transaction) {
-    STORE_ARTICLES();
-    CONTROLVENTE(LISTEJOURNEE, MYERROR);
-    if (!COMMIT()) {
+    END_OF_TICKET_LINES();
+    if (!failed) STORE_ARTICLES();
+    if (!failed && !CONTROLVENTE(LISTEJOURNEE, MYERROR)) failed = true;
+    if (!failed && !COMMIT()) {
       error_line("Erreur de validation de l'importation : " + ERROR());
+      failed = true;
+    }
+    if (failed) {
       ROLLBACK();
-    } else if (GESTIONSTOCK != 1 && MAJAUTO != 0 && DATEMAX != 0) {
-      P_MJ_VTE(DATEMIN, DATEMAX, static_cast<int16_t>(MAGMIN), static_cast<int16_t>(MAGMAX), 0, 99, 0);
+      BOTLOG(cp("Importation annulée : aucune modification n'est enregistrée"));
+    } else {
+      BOTLOG(summary_line(done));
+      if (GESTIONSTOCK != 1 && MAJAUTO != 0 && DATEMAX != 0)
+        P_MJ_VTE(DATEMIN, DATEMAX, static_cast<int16_t>(MAGMIN), static_cast<int16_t>(MAGMAX), 0, 99, 0);
     }
   }
   for (RecordFile* f : files) release_file(*f);
   release_file(FICHIER_ASCII);
-  GlobalResponse = LOCALRESPONSE != 0 ? LOCALRESPONSE : kRequestCancelled;
+  GlobalResponse = failed ? kRequestCancelled : LOCALRESPONSE != 0 ? LOCALRESPONSE : kRequestCancelled;
 }
 
 }  // namespace plugin

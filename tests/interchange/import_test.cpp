@@ -169,14 +169,20 @@ TEST_F(Import, BuildsDaysTicketsLinesCountersAndTotals) {
   ASSERT_EQ(objectives.size(), 1u);
   EXPECT_FLOAT_EQ(objectives[0]["REALISE"].get<float>(), 32.0f);
   release_file(ENTVTE);
-  EXPECT_EQ(new_log_lines(), std::vector<std::string>{"Importation de : in.txt"});
+  EXPECT_EQ(new_log_lines(), (std::vector<std::string>{"Importation de : in.txt",
+                                                        "Bilan : 1 journées ajoutées ; débits : 2 ajoutés, 0 modifiés, "
+                                                        "0 supprimés ; détails vente : 3 ajoutés, 0 modifiés, 0 "
+                                                        "supprimés"}));
 }
 
 TEST_F(Import, ReimportingChangesNothingUnlessTheFileChanged) {
   ASSERT_EQ(import(kFile), 0);
   new_log_lines();
   EXPECT_EQ(import(kFile), 0);
-  EXPECT_EQ(new_log_lines(), std::vector<std::string>{"Importation de : in.txt"});
+  EXPECT_EQ(new_log_lines(), (std::vector<std::string>{"Importation de : in.txt",
+                                                        "Bilan : 0 journées ajoutées ; débits : 0 ajoutés, 0 modifiés, "
+                                                        "0 supprimés ; détails vente : 0 ajoutés, 0 modifiés, 0 "
+                                                        "supprimés"}));
   // A changed payment and a changed line: one modification line each.
   std::vector<std::string> changed = kFile;
   for (int i = 1; i < 3; ++i) changed[i].replace(changed[i].find(";ESP;20;"), 8, ";ESP;30;");
@@ -184,7 +190,7 @@ TEST_F(Import, ReimportingChangesNothingUnlessTheFileChanged) {
                "10:31:05;Ticket 5;Derby 012;1";
   EXPECT_EQ(import(changed), 1);  // the ticket no longer balances: see the synchronisation line
   std::vector<std::string> log = new_log_lines();
-  ASSERT_EQ(log.size(), 4u);
+  ASSERT_EQ(log.size(), 5u);
   EXPECT_EQ(log[1], "Modification du débit de la Vente du 04/06/2010 magasin 00012 caisse 1 débit 5");
   EXPECT_EQ(log[2], "Modification du détail vente n° 1 de la Vente du 04/06/2010 magasin 00012 caisse 1 débit 5");
   EXPECT_EQ(log[3], "Erreur de synchro débit de la Vente du 04/06/2010 magasin 12 caisse 1 débit 5");
@@ -246,8 +252,10 @@ TEST_F(Import, UnresolvedArticlesTakeTheFileSubFamilyWhenAsked) {
   EXPECT_EQ(stored[2]["CODE_RFS"], "ACC");
   EXPECT_EQ(stored[2]["TYPE"], 1);
   std::vector<std::string> log = new_log_lines();
-  ASSERT_EQ(log.size(), 2u);
+  ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[1], "Erreur modèle Vente du 04/06/2010 magasin 12 caisse 1 débit 1");
+  EXPECT_EQ(log[2], "Bilan : 1 journées ajoutées ; débits : 1 ajoutés, 0 modifiés, 0 supprimés ; détails vente : 3 "
+                    "ajoutés, 0 modifiés, 0 supprimés");
 }
 
 TEST_F(Import, TheEndOfAGroupDeletesTheTicketsAfterItsHighestOne) {
@@ -260,8 +268,10 @@ TEST_F(Import, TheEndOfAGroupDeletesTheTicketsAfterItsHighestOne) {
   // Tickets 2 then 1 (out of order), then till 2: ticket 3 goes, ticket 2 stays.
   ASSERT_EQ(import({ticket(1, 2), ticket(1, 1), ticket(2, 1)}), 0);
   std::vector<std::string> log = new_log_lines();
-  ASSERT_EQ(log.size(), 2u);
+  ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[1], "Suppression du débit de la Vente du 04/06/2010 magasin 12 caisse 1 débit 3");
+  EXPECT_EQ(log[2], "Bilan : 0 journées ajoutées ; débits : 0 ajoutés, 0 modifiés, 1 supprimés ; détails vente : 0 "
+                    "ajoutés, 0 modifiés, 1 supprimés");
   use_file(DEBIT);
   json tickets = dump(DEBIT);
   release_file(DEBIT);
@@ -285,7 +295,7 @@ TEST_F(Import, BadLinesAreRefusedWithTheirReason) {
   lines.insert(lines.begin(), good);
   EXPECT_EQ(import(lines), 1);
   std::vector<std::string> log = new_log_lines();
-  ASSERT_EQ(log.size(), 8u);
+  ASSERT_EQ(log.size(), 9u);
   EXPECT_EQ(log[1], "Erreur ligne 2 : 4 colonnes au lieu de 26, la ligne est ignorée");
   EXPECT_EQ(log[2], "Erreur ligne 3 : la colonne 1 n'est pas une date : 31/02/2010, la ligne est ignorée");
   EXPECT_EQ(log[3], "Erreur ligne 4 : la colonne 3 dépasse sa zone : 300, la ligne est ignorée");
