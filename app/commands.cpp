@@ -8,6 +8,7 @@
 #include <map>
 #include <climits>
 #include <filesystem>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -834,17 +835,6 @@ int Commands::import_sales() {
   option(zabo_barcodes_, "IGENCOD");
   script += "press OKBUTTON\nclose\n";
 
-  host::RecordFile* const counted[] = {&host::ENTVTE, &host::DEBIT, &host::DETVTE};
-  auto counts = [&] {
-    std::vector<int64_t> n;
-    for (host::RecordFile* f : counted) {
-      host::use_file(*f);
-      n.push_back(f->records());
-      host::release_file(*f);
-    }
-    return n;
-  };
-  std::vector<int64_t> before = counts();
   std::string previous_log = host::current_log();
 
   host::HeadlessBackend& h = host::install_headless();
@@ -861,21 +851,25 @@ int Commands::import_sales() {
 
   std::string log;
   int outcome = run_outcome(host::current_log(), log);
-  std::vector<int64_t> after = counts();
-  // What the log tells of the run.
-  int changed_tickets = 0, changed_lines = 0, deleted_tickets = 0, errors = 0;
+  // What the log tells of the run: its own summary line, and its error lines.
+  std::string summary = "Nothing was written (the run was taken back).";
+  int errors = 0;
   std::istringstream lines(read_text(host::native_path(log)));
   for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("Modification du débit", 0) == 0) ++changed_tickets;
-    if (line.rfind("Modification du détail", 0) == 0) ++changed_lines;
-    if (line.rfind("Suppression du débit", 0) == 0) ++deleted_tickets;
     if (line.rfind("Erreur", 0) == 0) ++errors;
+    long days = 0, t_added = 0, t_changed = 0, t_deleted = 0, l_added = 0, l_changed = 0, l_deleted = 0;
+    if (std::sscanf(line.c_str(),
+                    "Bilan : %ld journées ajoutées ; débits : %ld ajoutés, %ld modifiés, %ld supprimés ; détails "
+                    "vente : %ld ajoutés, %ld modifiés, %ld supprimés",
+                    &days, &t_added, &t_changed, &t_deleted, &l_added, &l_changed, &l_deleted) == 7) {
+      std::ostringstream text;
+      text << "Sales days: " << days << " added\n"
+           << "Tickets: " << t_added << " added, " << t_changed << " changed, " << t_deleted << " deleted\n"
+           << "Detail lines: " << l_added << " added, " << l_changed << " changed, " << l_deleted << " deleted";
+      summary = text.str();
+    }
   }
-  std::cout << "Sales days: " << after[0] - before[0] << " added\n"
-            << "Tickets: " << after[1] - before[1] + deleted_tickets << " added, " << changed_tickets << " changed, "
-            << deleted_tickets << " deleted\n"
-            << "Detail lines: " << after[2] - before[2] << " added (net of those deleted with their tickets), "
-            << changed_lines << " changed\n"
+  std::cout << summary << "\n"
             << "Errors: " << errors << "\n"
             << "Log: " << shown_path(log) << "\n";
   if (outcome < 0) return 2;

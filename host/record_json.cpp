@@ -8,6 +8,7 @@
 #include "host/dates.h"
 #include "host/decimal.h"
 #include "host/error_state.h"
+#include "host/text.h"
 
 namespace host {
 namespace {
@@ -43,7 +44,9 @@ std::string set_field(RecordFile& file, int index, const json& v) {
         return "the text is too long (" + std::to_string(bytes->size()) + " characters, at most " +
                std::to_string(f.size) + ")";
       value.is_text = true;
-      value.text = *bytes;
+      // A control character (a line break, ESC, NUL) would break the lines of the
+      // exported files: it is stored as a blank.
+      value.text = blank_controls(*bytes);
       file.set_field_value(index, value);
       return "";
     }
