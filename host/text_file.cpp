@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -90,8 +91,18 @@ void TextFile::close() {
 
 void TextFile::set() {
   read_offset_ = 0;
+  ahead_.clear();
+  ahead_pos_ = 0;
   reposition_ = true;
   clear_error();
+}
+
+bool TextFile::fill_ahead() {
+  ahead_.resize(1 << 16);
+  size_t n = std::fread(ahead_.data(), 1, ahead_.size(), file_);
+  ahead_.resize(n);
+  ahead_pos_ = 0;
+  return n > 0;
 }
 
 void TextFile::next() {
@@ -102,23 +113,32 @@ void TextFile::next() {
   if (reposition_) {
     std::fflush(file_);
     std::fseek(file_, read_offset_, SEEK_SET);
+    ahead_.clear();
+    ahead_pos_ = 0;
     reposition_ = false;
   }
   // One line, up to LF, CRLF or a lone CR; bytes beyond the record are read past.
   const size_t keep = ASCII.RECORD.kSize + 1;
   line_.clear();
   int64_t consumed = 0;
-  int c = EOF;
-  while ((c = getc_unlocked(file_)) != EOF) {
+  bool ended = false;
+  while (!ended && (ahead_pos_ < ahead_.size() || fill_ahead())) {
+    const char* start = ahead_.data() + ahead_pos_;
+    const char* end = ahead_.data() + ahead_.size();
+    const char* p = start;
+    while (p < end && *p != '\n' && *p != '\r') ++p;
+    size_t length = size_t(p - start);
+    if (line_.size() < keep) line_.append(start, std::min(length, keep - line_.size()));
+    consumed += int64_t(length);
+    ahead_pos_ += length;
+    if (p == end) continue;
+    ended = true;
     ++consumed;
-    if (c == '\n') break;
-    if (c == '\r') {
-      int after = getc_unlocked(file_);
-      if (after == '\n') ++consumed;
-      else if (after != EOF) ungetc(after, file_);
-      break;
+    ++ahead_pos_;
+    if (*p == '\r' && (ahead_pos_ < ahead_.size() || fill_ahead()) && ahead_[ahead_pos_] == '\n') {
+      ++consumed;
+      ++ahead_pos_;
     }
-    if (line_.size() < keep) line_ += char(c);
   }
   if (std::ferror(file_)) {
     set_errno_error(errno ? errno : EIO, path_);

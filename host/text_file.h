@@ -71,6 +71,10 @@ class TextFile {
   int64_t bytes_added_ = 0;
   int write_errno_ = 0;
   std::string line_;
+  // Bytes read ahead from the file and not yet taken by next().
+  std::string ahead_;
+  size_t ahead_pos_ = 0;
+  bool fill_ahead();
 };
 
 extern TextFile FICHIER_ASCII;

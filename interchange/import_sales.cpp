@@ -245,6 +245,10 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
     bool created = false;   // made by this run: it holds only the file's lines
     bool unsafe = false;    // one of its lines was refused
     int64_t last_position = 0;
+    // The position the ticket's lines were last looked at, and whether lines followed
+    // it: when that is its last position and none did, the ticket has no surplus.
+    int64_t looked_at = -1;
+    bool lines_after = true;
     int32_t date = 0;
     uint16_t store = 0, ticket = 0;
     uint8_t till = 0;
@@ -485,10 +489,13 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
     read_ok(MOUVSTOCK);
     return StockMove{};
   };
-  // Stock counters of a line about to be written.
-  auto CALCULSTOCK = [&](DetvteRecord& line) {
+  // Stock counters of a line about to be written. Only a move the counters did not make
+  // in full (a counter stopped at 0 or at its limit) needs remembering: giving back any
+  // other is giving back the line's quantity. `known` is false for a line this run adds,
+  // which can have no move remembered yet.
+  auto CALCULSTOCK = [&](DetvteRecord& line, bool known) {
     if (GESTIONSTOCK != 1) return;
-    moves[line.NO_DETVTE] = StockMove{};
+    if (known) moves[line.NO_DETVTE] = StockMove{};
     if (line.NO_CRITMOD == 0) {
       line.MAJ = 2;
       return;
@@ -496,12 +503,14 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
     StockRecord* r = FETCH_ARTICLE(line, true);
     if (!r) return;
     if (r->art.DATE_DER_VTE < line.DATE_VTE) r->art.DATE_DER_VTE = line.DATE_VTE;
-    moves[line.NO_DETVTE] = COUNT(*r, line, line.QTE, line.PVT.units);
+    StockMove move = COUNT(*r, line, line.QTE, line.PVT.units);
+    bool reduced = int64_t(line.QTE) * line.PV.units != line.PVT.units;
+    if (move.sold != line.QTE || move.reduced != (reduced ? line.QTE : 0)) moves[line.NO_DETVTE] = move;
     line.MAJ = 2;
   };
   // A counted line that is replaced or deleted gives back what it moved, so that the
-  // counters end as if only the new line had been sold. A line counted before the run
-  // kept its move (counted by the sales update) gives back its quantity.
+  // counters end as if only the new line had been sold: its remembered move, or else
+  // its quantity (a move made in full, or a line counted by the sales update).
   auto MOINSTOCK = [&](const DetvteRecord& line) {
     if (GESTIONSTOCK != 1 || line.NO_CRITMOD == 0 || line.MAJ != 2) return;
     StockRecord* r = FETCH_ARTICLE(line, false);
@@ -582,6 +591,7 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
     TicketInFile t = ticket_lines;
     ticket_lines = TicketInFile{};
     if (t.NO_DEBIT == 0 || t.created || t.unsafe || failed) return;
+    if (t.looked_at == t.last_position && !t.lines_after) return;
     std::string what = "Vente du " + FORMAT(t.date, "@d6") + " magasin " + FORMAT(t.store, "@n05") + " caisse " +
                        std::to_string(t.till) + cp(" débit ") + std::to_string(t.ticket);
     int64_t before = done.lines_deleted;
@@ -763,8 +773,8 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
       }
     }
     if (ticket_lines.NO_DEBIT != DEB.NO_DEBIT) {
-      ticket_lines = TicketInFile{DEB.NO_DEBIT, lines_of_new_ticket >= 0, false, 0, EV.DATE_ENT, EV.CODE_MAG,
-                                  DEB.NO_TICKET, DEB.CAISSE};
+      ticket_lines = TicketInFile{DEB.NO_DEBIT, lines_of_new_ticket >= 0, false, 0, -1, true, EV.DATE_ENT,
+                                  EV.CODE_MAG, DEB.NO_TICKET, DEB.CAISSE};
     }
     ticket_lines.last_position = std::max(ticket_lines.last_position, L.position);
 
@@ -787,13 +797,16 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
       if (failed) return;
       if (CPTDETVTE != L.position) {
         TEMP_DETVTE.NO_DETVTE = NO_DETVTE++;
-        CALCULSTOCK(TEMP_DETVTE);
+        CALCULSTOCK(TEMP_DETVTE, false);
         DVT = TEMP_DETVTE;
         DETVTE.add();
         if (!written("Erreur detvte ")) return;
         if (lines_of_new_ticket >= 0) ++lines_of_new_ticket;
         ++done.lines_added;
         RECORD_DAY();
+        // The new line is the ticket's last.
+        ticket_lines.looked_at = L.position;
+        ticket_lines.lines_after = false;
       } else {
         bool same = stored.CODE_MAG == TEMP_DETVTE.CODE_MAG && stored.CODE_VEND == TEMP_DETVTE.CODE_VEND &&
                     stored.DATE_VTE == TEMP_DETVTE.DATE_VTE && stored.QTE == TEMP_DETVTE.QTE &&
@@ -806,7 +819,7 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
           BOTLOG(cp("Modification du détail vente n° ") + std::to_string(CPTDETVTE) + " de la " + SALE());
           TEMP_DETVTE.NO_DETVTE = stored.NO_DETVTE;
           MOINSTOCK(stored);
-          CALCULSTOCK(TEMP_DETVTE);
+          CALCULSTOCK(TEMP_DETVTE, true);
           if (failed) return;
           DVT = TEMP_DETVTE;
           DETVTE.put();
@@ -814,6 +827,11 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
           ++done.lines_changed;
           RECORD_DAY();
         }
+        // Whether lines follow this one in the ticket.
+        DETVTE.next();
+        ticket_lines.looked_at = L.position;
+        ticket_lines.lines_after = ERRORCODE() == 0 && DVT.NO_DEBIT == DEB.NO_DEBIT;
+        if (!read_ok(DETVTE)) return;
       }
     }
 
