@@ -263,6 +263,8 @@ TEST_F(Desktop, EveryOtherWindowOpensAndCloses) {
     Robot::screenshot(w, "LS_RFS");
     Robot::click(w, "SELECTBUTTON");
   });
+  // The import window was there all along: its field is read once the lookup is closed.
+  robot.then("gone:LS_RFS", [](QWidget*) {});
   robot.then("ImportationDesVentes", [&](QWidget* w) {
     picked = Robot::child<QLineEdit>(w, "CODE_RFS")->text().toStdString();
     w->close();

@@ -13,7 +13,8 @@ namespace testing_support {
 
 class Robot {
  public:
-  // A step runs once `window` (an object name; a QMessageBox when "message") is shown.
+  // A step runs once `window` (an object name; a QMessageBox when "message") is shown;
+  // with "gone:" before the name, once no such window is shown any more.
   void then(const std::string& window, std::function<void(QWidget*)> step) { steps_.push_back({window, step}); }
   void start() {
     timer_.setInterval(30);
@@ -50,6 +51,15 @@ class Robot {
   void tick() {
     if (steps_.empty()) return;
     auto& [name, step] = steps_.front();
+    if (name.rfind("gone:", 0) == 0) {
+      QString gone = QString::fromStdString(name.substr(5));
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName() == gone) return;
+      auto run = step;
+      steps_.pop_front();
+      run(nullptr);
+      return;
+    }
     QWidget* found = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (!w->isVisible()) continue;
