@@ -66,13 +66,24 @@ int to_int(const std::string& s, const char* what, bool& ok) {
 
 }  // namespace
 
-bool enter_folder(const std::string& folder) {
-  ::mkdir(folder.c_str(), 0777);
+bool enter_folder(const std::string& folder, bool create) {
+  if (create) ::mkdir(folder.c_str(), 0777);
   if (::chdir(folder.c_str()) != 0) {
+    if (errno == ENOENT && !create) {
+      std::cerr << "zabowin: no head office in " << folder << ": run zabowin -C " << folder << " init\n";
+      return false;
+    }
     std::cerr << "zabowin: cannot use the data folder " << folder << ": " << std::strerror(errno) << "\n";
     return false;
   }
   return true;
+}
+
+bool holds_head_office(const std::string& shown) {
+  struct stat st;
+  if (::stat("zabowin.db", &st) == 0 && S_ISREG(st.st_mode)) return true;
+  std::cerr << "zabowin: no head office in " << shown << ": run zabowin -C " << shown << " init\n";
+  return false;
 }
 
 void Commands::add_to(CLI::App& cli) {
@@ -198,6 +209,12 @@ void Commands::add_to(CLI::App& cli) {
       "file or the sub-family, 2 bad usage.");
   imp->callback([this] { chosen_ = [this] { return this->import_sales(); }; });
 
+  // One-off options of these commands stay out of the windows' saved settings.
+  for (CLI::App* one_off : {exp, status, control, inter, dxr, imp}) {
+    one_off->add_flag("--save", save_, "Keep the options given in the window's saved settings (zabowin.ini)");
+    one_off->parse_complete_callback([this] { host::keep_ini_writes(save_); });
+  }
+
   auto* open = cli.add_subcommand("open", "Run a window procedure headless, driven by a script of user actions");
   open->add_option("procedure", procedure_, "Window procedure (EXPORTVTEW, GENERATIONDESFICHIER, ...)")->required();
   open->add_option("--script", script_, "Script file (set, tick, press, pick, key, answer, close...)");
@@ -253,7 +270,7 @@ int Commands::demo_data() {
 }
 
 int Commands::demo() {
-  if (!enter_folder("demo-office")) return 1;
+  if (!enter_folder("demo-office", true)) return 1;
   std::string here = host::to_utf8(host::current_folder());
   std::cout << "== Demo head office in " << here << "\n";
   host::Database* db = host::Database::get();
@@ -362,7 +379,7 @@ int Commands::demo_import(const std::string& here) {
     files.push_back(here + "/exports/interchange/" + host::to_utf8(f.name));
 
   host::Database::close();
-  if (!enter_folder(second)) return 1;
+  if (!enter_folder(second, true)) return 1;
   if (!host::Database::get()) return fail(host::ERROR());
   host::use_file(host::MAGASIN);
   bool empty = host::MAGASIN.records() == 0;
@@ -536,6 +553,10 @@ bool Commands::read_range(int32_t default_from, int32_t default_to, int32_t& fro
     }
     *value = *d;
   }
+  if (!from_.empty() && !to_.empty() && from > to) {
+    std::cerr << "zabowin: --from " << from_ << " comes after --to " << to_ << ": no day lies between\n";
+    return false;
+  }
   std::string error;
   if (!stores_.empty() && !read_store_list(stores_, tmag, error)) {
     std::cerr << "zabowin: --stores: " << error << "\n";
@@ -605,13 +626,14 @@ std::string one_line_per_row(std::string text) {
   return text;
 }
 
+// The export states of the window's list, in the command line's language.
 constexpr const char* kLegends[] = {
-    "-",
-    "Journée de vente non exportée",
-    "Journée de vente avec un erreur de stock ne pouvant pas être exportée",
-    "Journée de vente déjà exportée",
-    "Journée de vente modifiée depuis leur dernière exportation",
-    "~croixv.ico (exportée, mise à jour incomplète depuis)",
+    "exported, no ticket now",
+    "not exported",
+    "update incomplete, cannot be exported",
+    "exported",
+    "changed since its export",
+    "exported, update incomplete since",
 };
 
 }  // namespace
@@ -667,6 +689,8 @@ int Commands::status() {
   const Module* m = load_module(error);
   if (!m) return fail(error);
   if (!host::Database::get()) return fail(host::ERROR());
+  std::string unused_script;
+  if (!stores_.empty() && !store_window_script(tmag, unused_script)) return 2;
   // The window lists every day with its state; it is opened and closed at once, on a
   // list tall enough to show every day.
   host::HeadlessBackend& h = host::install_headless();
@@ -679,9 +703,13 @@ int Commands::status() {
 
   nlohmann::json out = nlohmann::json::array();
   int counts[6] = {};
+  host::use_file(host::ENTVTE);
   for (const host::ListRow& row : h.list_rows("exportvteW", "LIST")) {
     if (row.size() < 3) continue;
-    int store = std::atoi(row[0].text.c_str());
+    // The store code as stored: the list shows it through "@n3", "###" from 1,000 on.
+    host::EV.NO_ENT = uint32_t(std::atoll(row[2].text.c_str()));
+    host::ENTVTE.get(host::EV_K_NO_ENT);
+    int store = host::ERRORCODE() == 0 ? host::EV.CODE_MAG : std::atoi(row[0].text.c_str());
     int32_t date = host::parse_date(host::strip_leading(row[1].text)).value_or(0);
     if (date < from || date > to || (!stores_.empty() && (store >= plugin::kStoreSelectionSize || !tmag[store])))
       continue;
@@ -695,6 +723,7 @@ int Commands::status() {
                 << (icon >= 0 && icon <= 5 ? kLegends[icon] : "?") << "\n";
     }
   }
+  host::release_file(host::ENTVTE);
   if (json_) {
     std::cout << out.dump() << "\n";
     return 0;
@@ -738,9 +767,14 @@ int Commands::export_interchange() {
 
 int Commands::export_dxr() {
   // Both become part of every file's name; a script line must not carry a line break.
-  for (const auto& [option, value] : {std::pair{"--id", &idf_}, std::pair{"--company", &company_}})
+  for (const auto& [option, value, width] : {std::tuple{"--id", &idf_, 8u}, std::tuple{"--company", &company_, 6u}}) {
+    std::string given = std::string(option) + " '" + *value + "': ";
     if (!host::is_plain_name_part(*value))
-      return fail(std::string(option) + " '" + *value + "': a file name part must not hold / \\ .. or control characters", 2);
+      return fail(given + "a file name part must not hold / \\ .. or control characters", 2);
+    auto text = host::from_utf8(*value);
+    if (!text || text->empty() || text->size() > width)
+      return fail(given + "from 1 to " + std::to_string(width) + " characters of Windows-1252", 2);
+  }
   return store_export("EXPORTVTESPORT2000", "ExportvteSport2000", "*.*",
                       "set IDF " + idf_ + "\nset CODES " + company_ + "\n");
 }
@@ -818,6 +852,10 @@ int Commands::store_export(const char* procedure, const char* section, const cha
 }
 
 int Commands::import_sales() {
+  struct stat st;
+  std::string path = from_launch_folder(file_);
+  if (::stat(path.c_str(), &st) != 0) return fail("import: cannot read " + path + ": " + std::strerror(errno), 2);
+  if (!S_ISREG(st.st_mode)) return fail("import: " + path + " is not an ordinary file", 2);
   std::string error;
   const Module* m = load_module(error);
   if (!m) return fail(error);

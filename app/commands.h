@@ -14,8 +14,12 @@ namespace app {
 
 inline constexpr const char* kVersion = "0.1.0";
 
-// Changes into the data folder, creating it when missing; prints why when it cannot.
-bool enter_folder(const std::string& folder);
+// Changes into the data folder, creating it when missing and `create`; prints why when
+// it cannot.
+bool enter_folder(const std::string& folder, bool create);
+// True when the current folder holds a head office (its database); otherwise says so,
+// naming `shown` as the folder and the command that makes one.
+bool holds_head_office(const std::string& shown);
 
 class Commands {
  public:
@@ -58,6 +62,7 @@ class Commands {
   std::string launch_folder_;
   std::string from_, to_, stores_, dir_;
   bool skip_exported_ = false;
+  bool save_ = false;  // keep the options in the windows' saved settings
   bool json_ = false;
   bool summary_ = false;
   std::string date_;

@@ -51,7 +51,13 @@ int main(int argc, char** argv) {
     std::cerr << "zabowin: " << e.what() << "\n(see zabowin --help)\n";
     return 2;
   }
-  if (!folder.empty() && !app::enter_folder(folder)) return 2;
+  // Only the commands that make a head office may create its folder and database: a
+  // scheduled job with a mistyped folder must fail, not work on an empty office.
+  std::string command = cli.get_subcommands().empty() ? "" : cli.get_subcommands()[0]->get_name();
+  bool makes_office = command == "init" || command == "demo" || command == "demo-data";
+  bool needs_office = !makes_office && command != "plugins" && !(command.empty() && qgetenv_display_empty());
+  if (!folder.empty() && !app::enter_folder(folder, makes_office)) return 2;
+  if (needs_office && !app::holds_head_office(folder.empty() ? "." : folder)) return 2;
   bool display = !qgetenv_display_empty();
   if (gui || (cli.get_subcommands().empty() && display)) {
     int status = app::run_gui(argc, argv);

@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <mutex>
@@ -26,6 +27,8 @@ std::mutex& ini_mutex() {
 }
 
 constexpr int kLockWaitMs = 10000;
+
+std::atomic<bool> ini_writes_kept{true};
 
 // The lock of an INI file, held while a process reads, changes and writes it back: a
 // file of its own beside it ("zabowin.ini.lock"), since the INI file itself is replaced
@@ -87,7 +90,13 @@ std::string GETINI(std::string_view section, std::string_view key, std::string_v
   return from_utf8_lossy(value);
 }
 
+void keep_ini_writes(bool keep) { ini_writes_kept = keep; }
+
 bool PUTINI(std::string_view section, std::string_view key, std::string_view value, std::string_view file) {
+  if (!ini_writes_kept) {
+    clear_error();
+    return true;
+  }
   std::lock_guard lock(ini_mutex());
   std::string path = native_path(file);
   // Read again under the lock: the file holds what other processes wrote meanwhile, and

@@ -14,4 +14,9 @@ std::string GETINI(std::string_view section, std::string_view key, std::string_v
 // error state set) when the file cannot be written.
 bool PUTINI(std::string_view section, std::string_view key, std::string_view value, std::string_view file);
 
+// With false, PUTINI changes no file (and reports success) until set back: a run driven
+// from the command line with one-off options leaves the windows' saved settings as a
+// person left them.
+void keep_ini_writes(bool keep);
+
 }  // namespace host

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <set>
 #include <tuple>
 #include <string>
 #include <unordered_map>
@@ -253,6 +254,11 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
     uint16_t store = 0, ticket = 0;
     uint8_t till = 0;
   } ticket_lines;
+  // The tickets of refused lines: their detail lines are never deleted as surplus (the
+  // refused line may be one of them). A refused line whose ticket cannot be read makes
+  // the current ticket and the next one unsafe.
+  std::set<std::tuple<int32_t, int64_t, int64_t, int64_t>> refused_tickets;
+  bool next_ticket_unsafe = false;
 
   // Start 1. The file is only read: one that cannot be opened (missing, a folder, no
   // permission) is an error, and nothing is opened or written.
@@ -591,6 +597,7 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
     TicketInFile t = ticket_lines;
     ticket_lines = TicketInFile{};
     if (t.NO_DEBIT == 0 || t.created || t.unsafe || failed) return;
+    if (refused_tickets.count({t.date, t.store, t.till, t.ticket})) return;
     if (t.looked_at == t.last_position && !t.lines_after) return;
     std::string what = "Vente du " + FORMAT(t.date, "@d6") + " magasin " + FORMAT(t.store, "@n05") + " caisse " +
                        std::to_string(t.till) + cp(" débit ") + std::to_string(t.ticket);
@@ -636,12 +643,12 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
     ImportLine g;
     if (!read_group(TD, columns, g)) {
       group_unsafe = true;
-      ticket_lines.unsafe = true;
+      ticket_lines.unsafe = next_ticket_unsafe = true;
       return;
     }
+    refused_tickets.insert({g.date, g.store, g.till, g.ticket});
     if (g.till == OLDCAISSE && g.date == OLDDATE && g.store == OLDMAG) {
       GROUPMAXTICKET = std::max<uint16_t>(GROUPMAXTICKET, static_cast<uint16_t>(g.ticket));
-      if (g.ticket == ticket_lines.ticket) ticket_lines.unsafe = true;
       return;
     }
     END_OF_TICKET_LINES();
@@ -773,8 +780,9 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
       }
     }
     if (ticket_lines.NO_DEBIT != DEB.NO_DEBIT) {
-      ticket_lines = TicketInFile{DEB.NO_DEBIT, lines_of_new_ticket >= 0, false, 0, -1, true, EV.DATE_ENT,
-                                  EV.CODE_MAG, DEB.NO_TICKET, DEB.CAISSE};
+      ticket_lines = TicketInFile{DEB.NO_DEBIT, lines_of_new_ticket >= 0, next_ticket_unsafe, 0, -1, true,
+                                  EV.DATE_ENT, EV.CODE_MAG, DEB.NO_TICKET, DEB.CAISSE};
+      next_ticket_unsafe = false;
     }
     ticket_lines.last_position = std::max(ticket_lines.last_position, L.position);
 

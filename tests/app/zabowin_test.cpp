@@ -73,6 +73,17 @@ TEST_F(Zabowin, UsageErrorsExitWithTwo) {
   EXPECT_FALSE(std::filesystem::exists("LOG"));  // no run log for a call refused before it ran
   EXPECT_EQ(zabowin("--help").status, 0);
   EXPECT_EQ(zabowin("--version").out, "zabowin 0.1.0\n");
+  // A folder that holds no head office is never made into one by a command that reads
+  // or exports: a scheduled job with a mistyped folder fails.
+  for (const char* command : {"status", "export-accounting", "dump ENTVTE"}) {
+    Result typo = zabowin(std::string("-C offfice ") + command);
+    EXPECT_EQ(typo.status, 2) << command;
+    EXPECT_EQ(typo.out, "zabowin: no head office in offfice: run zabowin -C offfice init\n") << command;
+    EXPECT_FALSE(std::filesystem::exists("offfice")) << command;
+  }
+  Result here = zabowin("status");
+  EXPECT_EQ(here.out, "zabowin: no head office in .: run zabowin -C . init\n");
+  EXPECT_FALSE(std::filesystem::exists("zabowin.db"));
 }
 
 TEST_F(Zabowin, DemoDataIsTheSameForTheSameSeed) {
@@ -95,6 +106,7 @@ TEST_F(Zabowin, DemoDataIsTheSameForTheSameSeed) {
 }
 
 TEST_F(Zabowin, OpenRunsAWindowFromAScript) {
+  ASSERT_EQ(zabowin("init").status, 0);
   std::ofstream("script.txt") << "press OKBUTTON\n";
   Result r = zabowin("open EXPORTVTEW --script script.txt");
   EXPECT_EQ(r.status, 0) << r.out;
@@ -111,6 +123,7 @@ void make_accounting_office() {
   nlohmann::json day = nlohmann::json::parse(testing_support::kSalesDayJson);
   day["ENTVTE"].push_back({{"NO_ENT", 3}, {"DATE_ENT", "2010-06-04"}, {"CODE_MAG", 15}, {"ETAT", 1}});
   std::ofstream("day.json") << day.dump();
+  ASSERT_EQ(zabowin("-C office init").status, 0);
   ASSERT_EQ(zabowin("-C office load ../day.json").status, 0);
 }
 
@@ -119,7 +132,7 @@ TEST_F(Zabowin, AccountingExportStatusAndControl) {
   std::filesystem::create_directory("out");
   std::string here = std::filesystem::current_path().string();
 
-  Result r = zabowin("-C office export-accounting --from 2010-06-04 --to 04/06/2010 --stores 12 --dir out",
+  Result r = zabowin("-C office export-accounting --from 2010-06-04 --to 04/06/2010 --stores 12 --dir out --save",
                      "2010-06-06T09:30:15");
   EXPECT_EQ(r.status, 0) << r.out;
   ASSERT_EQ(r.out.rfind("Export file: " + here + "/out/VTE20100606093015.CSV\nLog: " + here + "/office/LOG/", 0), 0u)
@@ -136,8 +149,7 @@ TEST_F(Zabowin, AccountingExportStatusAndControl) {
       {"store": 12, "date": "2010-06-04", "no_ent": 1, "icon": 3},
       {"store": 15, "date": "2010-06-04", "no_ent": 3, "icon": 2}])"));
   Result listed = zabowin("-C office status --stores 12 --from 2010-06-05");
-  EXPECT_EQ(listed.out, "012  2010-06-05  1  Journée de vente non exportée\n1 sales days\n  1 x 1  Journée de vente non "
-                        "exportée\n");
+  EXPECT_EQ(listed.out, "012  2010-06-05  1  not exported\n1 sales days\n  1 x 1  not exported\n");
 
   // Every store, days already exported left out, the folder kept by the window: the
   // incomplete day makes it a run with errors.

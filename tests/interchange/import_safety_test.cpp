@@ -145,6 +145,17 @@ TEST_F(ImportSafety, ARefusedLastLineNeverDeletesItsStoredTicket) {
   EXPECT_EQ(counts(), (Counts{1, 3, 2}));
 }
 
+TEST_F(ImportSafety, ARefusedLineNeverMakesItsTicketsLinesSurplus) {
+  const std::vector<std::string> file = {sale(6, 1, 1, "60"), sale(6, 2, 2, "60"), sale(6, 3, 3, "60"),
+                                         sale(7, 1, 1, "10")};
+  ASSERT_EQ(import(file), 0);
+  std::vector<std::string> damaged = file;
+  damaged[2].replace(damaged[2].find("10:00:00"), 8, "99:99:99");  // line 3 of ticket 6
+  EXPECT_EQ(import(damaged), 1);
+  for (const std::string& l : new_log_lines()) EXPECT_EQ(l.find("Suppression"), std::string::npos) << l;
+  EXPECT_EQ(counts(), (Counts{1, 2, 4}));
+}
+
 TEST_F(ImportSafety, TheFirstFailedWriteTakesTheWholeRunBack) {
   ASSERT_EQ(import(kFile), 0);
   const Counts before = counts();
