@@ -3,7 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
+# The build speaks on standard error: standard output is zabowin's alone (--json).
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build
+cmake --build build >&2
 if [ $# -eq 0 ]; then set -- demo; fi
 exec build/zabowin "$@"

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "app/module_loader.h"
+#include "app/run_report.h"
 #include "app/terminal_status.h"
 #include "host/cp1252.h"
 #include "host/data_library.h"
@@ -138,6 +139,7 @@ void Commands::add_to(CLI::App& cli) {
   add_range(exp, "default: yesterday");
   exp->add_flag("--skip-exported", skip_exported_, "Leave out the days already exported at least once");
   exp->add_option("--dir", dir_, "Folder of the export file (default: the folder kept by the window)");
+  exp->add_flag("--json", json_, "Print one JSON object: outcome, log, files, days exported and refused");
   exp->footer(
       "Opens the export window headless, sets its dates, stores, option and folder, presses Ok and closes it\n"
       "(the window's options are kept as a person would leave them). Prints the export file and the run's log.\n"
@@ -158,6 +160,7 @@ void Commands::add_to(CLI::App& cli) {
       "control", "Control the exported days: export those never exported, report those changed since");
   control->add_option("--file", file_, "Export file for the days never exported")->required();
   control->add_option("--stores", stores_, "Only these stores: 1,5,12 or ranges 3-7");
+  control->add_flag("--json", json_, "Print one JSON object: outcome, log, files, days exported and refused");
   control->footer("Exit status: 0 no error (log *O.INF), 1 errors or changed days (log *E.INF), 2 bad usage.");
   control->callback([this] { chosen_ = [this] { return this->control(); }; });
 
@@ -170,6 +173,7 @@ void Commands::add_to(CLI::App& cli) {
   inter->add_option("--stores", stores_, "Only these stores: 1,5,12 or ranges 3-7 (default: every store)");
   inter->add_option("--dir", dir_, "Folder of the files (default: the folder kept by the window)");
   inter->add_option("--map", maps_, "Store mapping ZABO=FOURN (repeat, or 7=12,8=13); replaces the window's mapping");
+  inter->add_flag("--json", json_, "Print one JSON object: outcome, log, files written, errors");
   inter->footer(
       "Opens the interchange export window headless, sets its fields, types the mapping into \"Mappage des magasins\"\n"
       "when --map is given, presses Ok and closes it. Prints every file written and the run's log.\n"
@@ -186,6 +190,7 @@ void Commands::add_to(CLI::App& cli) {
   dxr->add_option("--stores", stores_, "Only these stores: 1,5,12 or ranges 3-7 (default: every store)");
   dxr->add_option("--dir", dir_, "Folder of the files (default: the folder kept by the window)");
   dxr->add_option("--map", maps_, "Store mapping ZABO=FOURN (repeat, or 7=12,8=13); replaces the window's mapping");
+  dxr->add_flag("--json", json_, "Print one JSON object: outcome, log, files written, errors");
   dxr->footer(
       "Opens the DXR export window headless, sets its fields, types the mapping into \"Mappage des magasins\" when\n"
       "--map is given, presses Ok and closes it. Prints every file written and the run's log.\n"
@@ -202,6 +207,8 @@ void Commands::add_to(CLI::App& cli) {
   imp->add_flag("--auto-update,!--no-auto-update", auto_update_, "Run the sales update after the import");
   imp->add_flag("--zabo-barcodes,!--supplier-barcodes", zabo_barcodes_,
                 "Find articles by the internal bar codes (column 21) instead of the supplier ones (column 22)");
+  imp->add_flag("--json", json_, "Print one JSON object: outcome, log, what was added, changed, deleted, refused");
+  imp->add_flag("--dry-run", dry_run_, "Run the whole import, then take it back: shows what it would do");
   imp->footer(
       "Opens the import window headless, sets the file and the options given (the others keep the window's saved\n"
       "values), presses Ok and closes it. Prints the run's log and a summary.\n"
@@ -668,17 +675,19 @@ int Commands::export_accounting() {
   window();
   host::join_started_threads();
 
+  RunReport report{"export-accounting"};
   const std::string done = host::cp("Exportation terminée dans le fichier ");
   for (const host::ShownMessage& msg : h.messages()) {
-    if (msg.text.rfind(done, 0) == 0) std::cout << "Export file: " << shown_path(msg.text.substr(done.size())) << "\n";
-    else std::cout << one_line_per_row(host::to_utf8(msg.text)) << "\n";
+    if (msg.text.rfind(done, 0) == 0) report.files.push_back(shown_path(msg.text.substr(done.size())));
+    else report.messages.push_back(host::to_utf8(msg.text));
   }
   for (const std::string& p : h.problems()) std::cerr << "zabowin: window script: " << p << "\n";
   std::string log;
   int outcome = run_outcome(host::current_log(), log);
-  std::cout << "Log: " << shown_path(log) << "\n";
-  if (!h.problems().empty() || outcome < 0) return 2;
-  return outcome;
+  report.log = shown_path(log);
+  report.status = !h.problems().empty() || outcome < 0 ? 2 : outcome;
+  print_report(report, json_);
+  return report.status;
 }
 
 int Commands::status() {
@@ -756,9 +765,12 @@ int Commands::control() {
   m->controlexportvte(&myerror, tmag, stores_.empty() ? 0 : 1, path.c_str());
   std::string final_name = host::status_log_name(log, myerror == 1);
   host::rename_file(log, final_name);
-  if (host::file_exists(path)) std::cout << "Export file: " << shown_path(path) << "\n";
-  std::cout << "Log: " << shown_path(final_name) << "\n";
-  return myerror ? 1 : 0;
+  RunReport report{"control"};
+  if (host::file_exists(path)) report.files.push_back(shown_path(path));
+  report.log = shown_path(final_name);
+  report.status = myerror ? 1 : 0;
+  print_report(report, json_);
+  return report.status;
 }
 
 int Commands::export_interchange() {
@@ -839,16 +851,18 @@ int Commands::store_export(const char* procedure, const char* section, const cha
   window();
   host::join_started_threads();
 
-  for (const host::ShownMessage& msg : h.messages()) std::cout << one_line_per_row(host::to_utf8(msg.text)) << "\n";
+  RunReport report{procedure == std::string("GENERATIONDESFICHIER") ? "export-interchange" : "export-dxr"};
+  for (const host::ShownMessage& msg : h.messages()) report.messages.push_back(host::to_utf8(msg.text));
   for (const std::string& p : h.problems()) std::cerr << "zabowin: window script: " << p << "\n";
   std::string prefix = clip_blanks(folder).empty() ? std::string() : clip_blanks(folder) + "\\";
   for (const host::FolderEntry& f : host::list_folder(pattern))
-    if (!before.count(f.name)) std::cout << "File: " << shown_path(prefix + f.name) << "\n";
+    if (!before.count(f.name)) report.files.push_back(shown_path(prefix + f.name));
   std::string log;
   int outcome = run_outcome(host::current_log(), log);
-  std::cout << "Log: " << shown_path(log) << "\n";
-  if (!h.problems().empty() || outcome < 0) return 2;
-  return outcome;
+  report.log = shown_path(log);
+  report.status = !h.problems().empty() || outcome < 0 ? 2 : outcome;
+  print_report(report, json_);
+  return report.status;
 }
 
 int Commands::import_sales() {
@@ -861,6 +875,12 @@ int Commands::import_sales() {
   if (!m) return fail(error);
   if (!host::Database::get()) return fail(host::ERROR());
 
+  // A dry run writes nothing: the records' commits take the writes back, and the
+  // window's settings stay as they are.
+  if (dry_run_) {
+    host::Database::set_dry_run(true);
+    host::keep_ini_writes(false);
+  }
   std::string script = "set NFICHIER " + from_launch_folder(file_) + "\n";
   if (!rfs_.empty()) script += "type CODE_RFS " + rfs_ + "\n";
   auto option = [&](int given, const char* name) {
@@ -882,36 +902,24 @@ int Commands::import_sales() {
   if (!window) return fail("the module has no IMPORTATIONDESVENTES");
   window();
   host::join_started_threads();
-  for (const host::ShownMessage& msg : h.messages()) std::cout << one_line_per_row(host::to_utf8(msg.text)) << "\n";
+  RunReport report{"import"};
+  report.dry_run = dry_run_;
+  for (const host::ShownMessage& msg : h.messages()) report.messages.push_back(host::to_utf8(msg.text));
   for (const std::string& p : h.problems()) std::cerr << "zabowin: window script: " << p << "\n";
-  if (!h.problems().empty()) return 2;
-  if (host::current_log() == previous_log) return 1;  // the window refused the run
-
+  if (!h.problems().empty() || host::current_log() == previous_log) {
+    // The window refused the run (no log): a file or a sub-family it does not take.
+    report.status = h.problems().empty() ? 1 : 2;
+    print_report(report, json_);
+    return report.status;
+  }
   std::string log;
   int outcome = run_outcome(host::current_log(), log);
-  // What the log tells of the run: its own summary line, and its error lines.
-  std::string summary = "Nothing was written (the run was taken back).";
-  int errors = 0;
-  std::istringstream lines(read_text(host::native_path(log)));
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("Erreur", 0) == 0) ++errors;
-    long days = 0, t_added = 0, t_changed = 0, t_deleted = 0, l_added = 0, l_changed = 0, l_deleted = 0;
-    if (std::sscanf(line.c_str(),
-                    "Bilan : %ld journées ajoutées ; débits : %ld ajoutés, %ld modifiés, %ld supprimés ; détails "
-                    "vente : %ld ajoutés, %ld modifiés, %ld supprimés",
-                    &days, &t_added, &t_changed, &t_deleted, &l_added, &l_changed, &l_deleted) == 7) {
-      std::ostringstream text;
-      text << "Sales days: " << days << " added\n"
-           << "Tickets: " << t_added << " added, " << t_changed << " changed, " << t_deleted << " deleted\n"
-           << "Detail lines: " << l_added << " added, " << l_changed << " changed, " << l_deleted << " deleted";
-      summary = text.str();
-    }
-  }
-  std::cout << summary << "\n"
-            << "Errors: " << errors << "\n"
-            << "Log: " << shown_path(log) << "\n";
-  if (outcome < 0) return 2;
-  return outcome;
+  if (dry_run_)
+    host::BOTLOG(host::cp("Essai sans enregistrement (--dry-run) : toutes les modifications ont été annulées"), log);
+  report.log = shown_path(log);
+  report.status = outcome < 0 ? 2 : outcome;
+  print_report(report, json_);
+  return report.status;
 }
 
 }  // namespace app

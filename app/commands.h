@@ -63,6 +63,7 @@ class Commands {
   std::string from_, to_, stores_, dir_;
   bool skip_exported_ = false;
   bool save_ = false;  // keep the options in the windows' saved settings
+  bool dry_run_ = false;
   bool json_ = false;
   bool summary_ = false;
   std::string date_;

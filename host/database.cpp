@@ -8,6 +8,11 @@
 namespace host {
 namespace {
 
+bool dry_run = false;
+
+// COMMIT, or in a dry run ROLLBACK.
+const char* kEnd() { return dry_run ? "ROLLBACK" : "COMMIT"; }
+
 std::unique_ptr<Database>& instance() {
   static std::unique_ptr<Database> db;
   return db;
@@ -37,6 +42,8 @@ Database* Database::get() {
   }
   return db.get();
 }
+
+void Database::set_dry_run(bool on) { dry_run = on; }
 
 void Database::close() {
   RecordFile::forget_all_statements();
@@ -108,13 +115,15 @@ bool Database::end_stream() {
   if (stream_depth_ == 0) return true;
   if (--stream_depth_ > 0 || !stream_began_) return true;
   stream_began_ = false;
-  return exec("COMMIT");
+  if (dry_run) touch_all();
+  return exec(kEnd());
 }
 
 bool Database::commit_open_stream() {
   if (!stream_began_) return true;
   stream_began_ = false;
-  return exec("COMMIT");
+  if (dry_run) touch_all();
+  return exec(kEnd());
 }
 
 bool Database::begin_transaction(int timeout_seconds) {
@@ -141,7 +150,8 @@ bool Database::commit() {
     set_error(kNoTransaction);
     return false;
   }
-  if (!exec("COMMIT")) return false;
+  if (dry_run) touch_all();
+  if (!exec(kEnd())) return false;
   transaction_ = false;
   // A stream still open around the transaction goes on grouping its writes.
   if (stream_depth_ > 0 && exec("BEGIN")) stream_began_ = true;

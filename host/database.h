@@ -59,6 +59,11 @@ class Database {
   bool rollback();
   bool in_transaction() const { return transaction_; }
 
+  // A dry run: every commit (of a transaction or a stream) takes the writes back
+  // instead, and says it worked. The records end as they were; the run reports what it
+  // would have done.
+  static void set_dry_run(bool dry_run);
+
   // Sets the error state from the connection's last error.
   void set_sqlite_error(int rc);
 

@@ -184,6 +184,7 @@ struct ImportCounts {
   int64_t days_added = 0;
   int64_t tickets_added = 0, tickets_changed = 0, tickets_deleted = 0;
   int64_t lines_added = 0, lines_changed = 0, lines_deleted = 0;
+  int64_t articles_changed = 0;  // article records whose stock counters moved
 };
 
 std::string summary_line(const ImportCounts& c) {
@@ -191,7 +192,7 @@ std::string summary_line(const ImportCounts& c) {
          std::to_string(c.tickets_added) + cp(" ajoutés, ") + std::to_string(c.tickets_changed) + cp(" modifiés, ") +
          std::to_string(c.tickets_deleted) + cp(" supprimés ; détails vente : ") + std::to_string(c.lines_added) +
          cp(" ajoutés, ") + std::to_string(c.lines_changed) + cp(" modifiés, ") + std::to_string(c.lines_deleted) +
-         cp(" supprimés");
+         cp(" supprimés ; articles : ") + std::to_string(c.articles_changed) + cp(" compteurs de stock modifiés");
 }
 
 // What a counted detail line moved in its article's counters (kept in MOUVSTOCK).
@@ -538,6 +539,7 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
   auto STORE_ARTICLES = [&] {
     for (auto& [key, r] : stock) {
       if (!r.changed || failed) continue;
+      ++done.articles_changed;
       if (r.stored) {
         ART.NO_ART = r.art.NO_ART;
         ARTICLE.get(ART_K_NO_ART);

@@ -20,7 +20,10 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
   exit 1
 fi
-echo "Installing: ${missing[*]}"
+# One line says what is installed; apt's own output goes to a file, shown only when it fails.
+echo "Installing ${missing[*]} (apt-get; its output in /tmp/zabowin-apt.log)" >&2
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq "${missing[@]}"
+if ! { apt-get update -qq && apt-get install -y -qq "${missing[@]}"; } >/tmp/zabowin-apt.log 2>&1; then
+  cat /tmp/zabowin-apt.log >&2
+  exit 1
+fi

@@ -135,9 +135,9 @@ TEST_F(Zabowin, AccountingExportStatusAndControl) {
   Result r = zabowin("-C office export-accounting --from 2010-06-04 --to 04/06/2010 --stores 12 --dir out --save",
                      "2010-06-06T09:30:15");
   EXPECT_EQ(r.status, 0) << r.out;
-  ASSERT_EQ(r.out.rfind("Export file: " + here + "/out/VTE20100606093015.CSV\nLog: " + here + "/office/LOG/", 0), 0u)
+  ASSERT_EQ(r.out.rfind("File: " + here + "/out/VTE20100606093015.CSV\nLog: " + here + "/office/LOG/", 0), 0u)
       << r.out;
-  EXPECT_EQ(r.out.substr(r.out.size() - 6), "O.INF\n");
+  EXPECT_NE(r.out.find("O.INF\nlog: Exportation de la journée : 04/06/2010 Magasin : 12\n"), std::string::npos) << r.out;
   std::string expected;
   for (const std::string& l : testing_support::expected_day_lines()) expected += l + "\r\n";
   EXPECT_EQ(read_file("out/VTE20100606093015.CSV"), expected);
@@ -156,7 +156,7 @@ TEST_F(Zabowin, AccountingExportStatusAndControl) {
   Result second = zabowin("-C office export-accounting --from 2010-06-04 --to 2010-06-05 --skip-exported",
                           "2010-06-06T09:31:00");
   EXPECT_EQ(second.status, 1) << second.out;
-  EXPECT_NE(second.out.find("Export file: " + here + "/out/VTE20100606093100.CSV"), std::string::npos) << second.out;
+  EXPECT_NE(second.out.find("File: " + here + "/out/VTE20100606093100.CSV"), std::string::npos) << second.out;
   EXPECT_EQ(read_file("out/VTE20100606093100.CSV").substr(0, 16), "E;20100605;012\r\n");
 
   // The control exports nothing new (the only day never exported is incomplete) and

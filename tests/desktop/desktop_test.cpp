@@ -238,7 +238,7 @@ TEST_F(Desktop, ImportRunThroughTheWidgets) {
   ASSERT_EQ(logs.size(), 1u);
   EXPECT_EQ(read_file("LOG/" + logs[0].name),
             "Exporation vers Aquitem\nImportation de : sales.txt\nBilan : 0 journées ajoutées ; débits : 1 ajoutés, 0 "
-            "modifiés, 0 supprimés ; détails vente : 0 ajoutés, 0 modifiés, 0 supprimés\nFin du traitement : OK\n");
+            "modifiés, 0 supprimés ; détails vente : 0 ajoutés, 0 modifiés, 0 supprimés ; articles : 0 compteurs de stock modifiés\nFin du traitement : OK\n");
   use_file(DEBIT);
   EXPECT_EQ(DEBIT.records(), 5);  // the fixture's four tickets and the imported one
   release_file(DEBIT);

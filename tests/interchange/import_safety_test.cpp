@@ -106,7 +106,7 @@ TEST_F(ImportSafety, EveryLineEndAndAByteOrderMarkReadTheSameLines) {
     std::vector<std::string> log = new_log_lines();
     ASSERT_EQ(log.size(), 2u) << f.name;
     EXPECT_EQ(log[1], "Bilan : 0 journées ajoutées ; débits : 0 ajoutés, 0 modifiés, 0 supprimés ; détails vente : 0 "
-                      "ajoutés, 0 modifiés, 0 supprimés")
+                      "ajoutés, 0 modifiés, 0 supprimés ; articles : 0 compteurs de stock modifiés")
         << f.name;
   }
 }
@@ -210,7 +210,7 @@ TEST_F(ImportSafety, ALineRemovedAtTheSourceGoesHereToo) {
   EXPECT_EQ(log[1], "Modification du débit de la Vente du 04/06/2010 magasin 12 caisse 1 débit 1");
   EXPECT_EQ(log[2], "Suppression du détail vente n° 3 de la Vente du 04/06/2010 magasin 00012 caisse 1 débit 1");
   EXPECT_EQ(log[3], "Bilan : 0 journées ajoutées ; débits : 0 ajoutés, 1 modifiés, 0 supprimés ; détails vente : 0 "
-                    "ajoutés, 0 modifiés, 1 supprimés");
+                    "ajoutés, 0 modifiés, 1 supprimés ; articles : 1 compteurs de stock modifiés");
   EXPECT_EQ(counts(), (Counts{1, 1, 2}));
   EXPECT_EQ(sold(), 3);
   use_file(OBJECTIF);

@@ -113,7 +113,7 @@ TEST_F(Import, BuildsDaysTicketsLinesCountersAndTotals) {
   EXPECT_EQ(new_log_lines(), (std::vector<std::string>{"Importation de : in.txt",
                                                         "Bilan : 1 journées ajoutées ; débits : 2 ajoutés, 0 modifiés, "
                                                         "0 supprimés ; détails vente : 3 ajoutés, 0 modifiés, 0 "
-                                                        "supprimés"}));
+                                                        "supprimés ; articles : 1 compteurs de stock modifiés"}));
 }
 
 TEST_F(Import, ReimportingChangesNothingUnlessTheFileChanged) {
@@ -123,7 +123,7 @@ TEST_F(Import, ReimportingChangesNothingUnlessTheFileChanged) {
   EXPECT_EQ(new_log_lines(), (std::vector<std::string>{"Importation de : in.txt",
                                                         "Bilan : 0 journées ajoutées ; débits : 0 ajoutés, 0 modifiés, "
                                                         "0 supprimés ; détails vente : 0 ajoutés, 0 modifiés, 0 "
-                                                        "supprimés"}));
+                                                        "supprimés ; articles : 0 compteurs de stock modifiés"}));
   // A changed payment and a changed line: one modification line each.
   std::vector<std::string> changed = kFile;
   for (int i = 1; i < 3; ++i) changed[i].replace(changed[i].find(";ESP;20;"), 8, ";ESP;30;");
@@ -196,7 +196,7 @@ TEST_F(Import, UnresolvedArticlesTakeTheFileSubFamilyWhenAsked) {
   ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[1], "Erreur modèle Vente du 04/06/2010 magasin 12 caisse 1 débit 1");
   EXPECT_EQ(log[2], "Bilan : 1 journées ajoutées ; débits : 1 ajoutés, 0 modifiés, 0 supprimés ; détails vente : 3 "
-                    "ajoutés, 0 modifiés, 0 supprimés");
+                    "ajoutés, 0 modifiés, 0 supprimés ; articles : 0 compteurs de stock modifiés");
 }
 
 TEST_F(Import, TheEndOfAGroupDeletesTheTicketsAfterItsHighestOne) {
@@ -212,7 +212,7 @@ TEST_F(Import, TheEndOfAGroupDeletesTheTicketsAfterItsHighestOne) {
   ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[1], "Suppression du débit de la Vente du 04/06/2010 magasin 12 caisse 1 débit 3");
   EXPECT_EQ(log[2], "Bilan : 0 journées ajoutées ; débits : 0 ajoutés, 0 modifiés, 1 supprimés ; détails vente : 0 "
-                    "ajoutés, 0 modifiés, 1 supprimés");
+                    "ajoutés, 0 modifiés, 1 supprimés ; articles : 0 compteurs de stock modifiés");
   use_file(DEBIT);
   json tickets = dump(DEBIT);
   release_file(DEBIT);

@@ -66,7 +66,7 @@ TEST_F(ImportWindow, ChecksThenImportsAndKeepsItsOptions) {
   ASSERT_EQ(logs.size(), 2u);
   EXPECT_EQ(read_file("LOG/" + logs[0].name),
             "Exporation vers Aquitem\nImportation de : sales.txt\nBilan : 1 journées ajoutées ; débits : 1 ajoutés, 0 "
-            "modifiés, 0 supprimés ; détails vente : 0 ajoutés, 0 modifiés, 0 supprimés\nFin du traitement : OK\n");
+            "modifiés, 0 supprimés ; détails vente : 0 ajoutés, 0 modifiés, 0 supprimés ; articles : 0 compteurs de stock modifiés\nFin du traitement : OK\n");
 }
 
 // A store's sales exported by the interchange export and imported into another office
