@@ -16,7 +16,9 @@
 #include <sstream>
 #include <utility>
 
+#include "app/help.h"
 #include "app/module_loader.h"
+#include "app/run_logs.h"
 #include "app/run_report.h"
 #include "app/terminal_status.h"
 #include "host/cp1252.h"
@@ -88,6 +90,7 @@ bool holds_head_office(const std::string& shown) {
 }
 
 void Commands::add_to(CLI::App& cli) {
+  cli_ = &cli;
   auto* init = cli.add_subcommand("init", "Create an empty head office (the database with every file)");
   init->callback([this] { chosen_ = [this] { return this->init(); }; });
 
@@ -148,7 +151,7 @@ void Commands::add_to(CLI::App& cli) {
 
   auto* status = cli.add_subcommand("status", "List the sales days with their accounting export state");
   add_range(status, "default: every day");
-  status->add_flag("--json", json_, "Print JSON: [{\"store\":12,\"date\":\"2010-06-04\",\"no_ent\":1,\"icon\":3}, ...]");
+  status->add_flag("--json", json_, "Print the days as JSON: store, date, day number and export state of each");
   status->add_flag("--summary", summary_, "Print only the number of days in each state");
   status->footer(
       "States (the icons of the export window's list): 0 no icon (exported, no ticket now), 1 not exported,\n"
@@ -222,6 +225,16 @@ void Commands::add_to(CLI::App& cli) {
     one_off->parse_complete_callback([this] { host::keep_ini_writes(save_); });
   }
 
+  auto* help = cli.add_subcommand("help", "Print the help of a command, with an example");
+  help->add_option("command", procedure_, "The command");
+  help->add_flag("--man", man_, "Print the manual page (roff) instead");
+  help->add_flag("--completion", completion_, "Print the bash completion script instead");
+  help->callback([this] { chosen_ = [this] { return this->help(); }; });
+
+  auto* logs = cli.add_subcommand("logs", "List the run logs, newest first, with their outcome and title");
+  logs->add_flag("--last", last_, "Print the newest log instead");
+  logs->callback([this] { chosen_ = [this] { return print_run_logs(last_); }; });
+
   auto* open = cli.add_subcommand("open", "Run a window procedure headless, driven by a script of user actions");
   open->add_option("procedure", procedure_, "Window procedure (EXPORTVTEW, GENERATIONDESFICHIER, ...)")->required();
   open->add_option("--script", script_, "Script file (set, tick, press, pick, key, answer, close...)");
@@ -229,6 +242,14 @@ void Commands::add_to(CLI::App& cli) {
 }
 
 int Commands::run() { return chosen_ ? chosen_() : 2; }
+
+int Commands::help() {
+  if (man_) std::cout << man_page(*cli_);
+  else if (completion_) std::cout << bash_completion(*cli_);
+  else if (std::string text = command_help(*cli_, procedure_); !text.empty()) std::cout << text;
+  else return fail("no command " + procedure_ + " (see zabowin --help)", 2);
+  return 0;
+}
 
 int Commands::init() {
   if (!host::Database::get()) return fail(host::ERROR());
@@ -426,8 +447,7 @@ int Commands::plugins() {
   for (const host::PluginEntry& e : host::registered_plugins()) {
     std::string caption = e.caption;
     if (!caption.empty() && caption.back() == '\0') caption.pop_back();
-    std::cout << ++n << ". " << host::to_utf8(caption) << "  ->  " << e.procedure << "  (" << e.real << ", "
-              << e.integer << ")\n";
+    std::cout << ++n << ". " << host::to_utf8(caption) << "  ->  " << e.procedure << "\n";
   }
   return 0;
 }

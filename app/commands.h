@@ -42,6 +42,7 @@ class Commands {
   int export_interchange();
   int export_dxr();
   int import_sales();
+  int help();
   int demo_import(const std::string& here);
   // Runs a store-export window (interchange or DXR) from the options given.
   int store_export(const char* procedure, const char* section, const char* file_pattern,
@@ -64,6 +65,9 @@ class Commands {
   bool skip_exported_ = false;
   bool save_ = false;  // keep the options in the windows' saved settings
   bool dry_run_ = false;
+  bool last_ = false;
+  bool man_ = false, completion_ = false;
+  CLI::App* cli_ = nullptr;
   bool json_ = false;
   bool summary_ = false;
   std::string date_;

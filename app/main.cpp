@@ -10,6 +10,7 @@
 
 #include "app/commands.h"
 #include "app/gui.h"
+#include "app/help.h"
 #include "host/interruption.h"
 #include "host/threads.h"
 
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
   std::string folder;
   cli.add_option("-C", folder, "Change to this data folder first (created when missing)");
 
+  cli.formatter(app::help_formatter());
   app::Commands commands;
   commands.add_to(cli);
   try {
@@ -55,7 +57,8 @@ int main(int argc, char** argv) {
   // scheduled job with a mistyped folder must fail, not work on an empty office.
   std::string command = cli.get_subcommands().empty() ? "" : cli.get_subcommands()[0]->get_name();
   bool makes_office = command == "init" || command == "demo" || command == "demo-data";
-  bool needs_office = !makes_office && command != "plugins" && !(command.empty() && qgetenv_display_empty());
+  bool needs_office = !makes_office && command != "plugins" && command != "help" &&
+                      !(command.empty() && qgetenv_display_empty());
   if (!folder.empty() && !app::enter_folder(folder, makes_office)) return 2;
   if (needs_office && !app::holds_head_office(folder.empty() ? "." : folder)) return 2;
   bool display = !qgetenv_display_empty();

@@ -14,7 +14,10 @@ std::string default_path() {
   std::error_code ec;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return "librevarevav_evov.so";
-  return (exe.parent_path() / "librevarevav_evov.so").string();
+  // Beside the program in the build folder; in lib/zabowin/ once installed.
+  auto beside = exe.parent_path() / "librevarevav_evov.so";
+  if (std::filesystem::exists(beside, ec)) return beside.string();
+  return (exe.parent_path().parent_path() / "lib" / "zabowin" / "librevarevav_evov.so").string();
 }
 
 template <class F>

@@ -39,9 +39,9 @@ TEST_F(Zabowin, PluginsListsTheThreeEntries) {
   Result r = zabowin("plugins");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
-            "1. Exportation des ventes [Format Comptabilité]   ->  exportvteW  (9, 1)\n"
-            "2. Exportation des ventes [Format Zabo]   ->  GenerationDesFichier  (9, 1)\n"
-            "3. Importation des ventes [Format Zabo]   ->  ImportationDesVenteS  (9, 1)\n");
+            "1. Exportation des ventes [Format Comptabilité]   ->  exportvteW\n"
+            "2. Exportation des ventes [Format Zabo]   ->  GenerationDesFichier\n"
+            "3. Importation des ventes [Format Zabo]   ->  ImportationDesVenteS\n");
 }
 
 TEST_F(Zabowin, LoadDumpRoundTripAndRefusal) {
