@@ -748,7 +748,7 @@ int Commands::status() {
       out.push_back({{"store", store}, {"date", host::iso_date(date)}, {"no_ent", std::atoll(row[2].text.c_str())},
                      {"icon", icon}});
     } else if (!summary_) {
-      std::cout << host::FORMAT(store, "@n03") << "  " << host::iso_date(date) << "  " << icon << "  "
+      std::cout << (store < 1000 ? host::FORMAT(store, "@n03") : std::to_string(store)) << "  " << host::iso_date(date) << "  " << icon << "  "
                 << (icon >= 0 && icon <= 5 ? kLegends[icon] : "?") << "\n";
     }
   }

@@ -1,0 +1,207 @@
+// The command line as scripts use it: exit codes, refusals before a run, JSON results,
+// settings left alone, a dry run that changes nothing, the help.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "tests/export_compta/sales_day_fixture.h"
+#include "tests/temp_office.h"
+
+namespace {
+
+using nlohmann::json;
+
+struct Result {
+  int status;
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+Result zabowin(const std::string& args, const std::string& now = "2010-06-06T09:30:15") {
+  std::string command = "ZABOWIN_NOW=" + now + " " + std::getenv("ZABOWIN_BUILD") + "/zabowin " + args + " 2>err.txt";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  Result r{-1, "", ""};
+  if (!pipe) return r;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
+  int status = pclose(pipe);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream err("err.txt");
+  std::stringstream text;
+  text << err.rdbuf();
+  r.err = text.str();
+  return r;
+}
+
+class CommandLine : public testing_support::TempOffice {
+ protected:
+  // The accounting fixture's days (store 12, complete; store 15, incomplete), store 1000.
+  void SetUp() override {
+    TempOffice::SetUp();
+    ASSERT_EQ(zabowin("-C office init").status, 0);
+    json day = json::parse(testing_support::kSalesDayJson);
+    day["ENTVTE"].push_back({{"NO_ENT", 3}, {"DATE_ENT", "2010-06-04"}, {"CODE_MAG", 15}, {"ETAT", 1}});
+    day["ENTVTE"].push_back({{"NO_ENT", 4}, {"DATE_ENT", "2010-06-03"}, {"CODE_MAG", 1000}, {"ETAT", 2}});
+    day["MAGASIN"].push_back({{"CODE_MAG", 1000}, {"NOM", "Grand"}});
+    day["SOUS_FAMILLE"] = json::array({{{"CODE_RFS", "12"}}});
+    std::ofstream("day.json") << day.dump();
+    ASSERT_EQ(zabowin("-C office load ../day.json").status, 0);
+    std::filesystem::create_directory("out");
+  }
+  std::string file(const std::string& path) { return read_file(path); }
+};
+
+TEST_F(CommandLine, RefusalsBeforeARunExitWithTwoAndSayWhy) {
+  const struct {
+    const char* args;
+    const char* says;
+  } cases[] = {
+      {"-C office import missing.txt", "import: cannot read"},
+      {"-C office export-accounting --from 05/06/2010 --to 04/06/2010", "--from 05/06/2010 comes after --to"},
+      {"-C office status --stores 999", "store 999 is not a store of this head office"},
+      {"-C office export-dxr --id ABCDEFGHI --company S2K", "--id 'ABCDEFGHI': from 1 to 8 characters"},
+      {"-C office export-dxr --id F1 --company ''", "--company '': from 1 to 6 characters"},
+      {"-C office export-dxr --id ../x --company S2K", "must not hold / \\ .. or control characters"},
+      {"-C nowhere status", "no head office in nowhere: run zabowin -C nowhere init"},
+      {"help nosuch", "no command nosuch"},
+  };
+  for (const auto& c : cases) {
+    Result r = zabowin(c.args);
+    EXPECT_EQ(r.status, 2) << c.args;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << "\n" << r.err;
+    EXPECT_EQ(r.out, "") << c.args;
+  }
+  EXPECT_FALSE(std::filesystem::exists("office/LOG")) << "no run was started";
+}
+
+TEST_F(CommandLine, EveryRunCommandPrintsOneJsonObject) {
+  Result accounting = zabowin("-C office export-accounting --from 04/06/2010 --to 05/06/2010 --dir out --json");
+  EXPECT_EQ(accounting.status, 1);  // store 15's day is incomplete
+  json a = json::parse(accounting.out);
+  EXPECT_EQ(a["command"], "export-accounting");
+  EXPECT_EQ(a["outcome"], "errors");
+  ASSERT_EQ(a["files"].size(), 1u);
+  EXPECT_EQ(a["files"][0]["lines"], testing_support::expected_day_lines().size() + 5);
+  EXPECT_EQ(a["days_exported"], json::parse(R"([{"date": "2010-06-04", "store": 12},
+                                                {"date": "2010-06-05", "store": 12}])"));
+  ASSERT_EQ(a["days_refused"].size(), 1u);
+  EXPECT_EQ(a["days_refused"][0]["store"], 15);
+  EXPECT_NE(accounting.err.find("Log: "), std::string::npos) << "the English lines go to standard error";
+
+  json i = json::parse(zabowin("-C office export-interchange --date 05/06/2010 --days 2 --stores 12 --map 12=112 "
+                               "--dir out --json")
+                           .out);
+  EXPECT_EQ(i["outcome"], "ok");
+  ASSERT_EQ(i["files"].size(), 1u);
+  EXPECT_NE(i["files"][0]["path"].get<std::string>().find("VTEN00112"), std::string::npos);
+
+  json d = json::parse(
+      zabowin("-C office export-dxr --id F1 --company S2K --date 05/06/2010 --days 2 --stores 12 --map 12=123 "
+              "--dir out --json")
+          .out);
+  EXPECT_EQ(d["outcome"], "ok");
+  EXPECT_EQ(d["files"].size(), 1u);
+
+  json c = json::parse(zabowin("-C office control --file ctl.csv --stores 12 --json").out);
+  EXPECT_EQ(c["command"], "control");
+  EXPECT_EQ(c["outcome"], "ok");
+
+  std::string vten = i["files"][0]["path"];
+  Result imported = zabowin("-C office import " + vten + " --rfs 12 --json");
+  json m = json::parse(imported.out);
+  EXPECT_EQ(m["command"], "import");
+  EXPECT_EQ(m["dry_run"], false);
+  EXPECT_TRUE(m["import"]["summary"].is_object()) << imported.out;
+}
+
+TEST_F(CommandLine, OneOffOptionsLeaveTheSavedSettingsAlone) {
+  ASSERT_EQ(zabowin("-C office export-interchange --date 05/06/2010 --stores 12 --map 12=112 --dir out --save").status,
+            0);
+  std::string saved = file("office/zabowin.ini");
+  ASSERT_NE(saved.find("MappMag"), std::string::npos);
+  for (const char* args : {"export-interchange --date 05/06/2010 --stores 12 --map 12=7 --dir out",
+                           "export-accounting --from 04/06/2010 --to 04/06/2010 --stores 12 --skip-exported --dir out",
+                           "status --stores 12", "control --file ctl.csv --stores 12"}) {
+    zabowin(std::string("-C office ") + args);
+    EXPECT_EQ(file("office/zabowin.ini"), saved) << args;
+  }
+}
+
+TEST_F(CommandLine, ADryRunListsWhatItWouldDeleteAndChangesNothing) {
+  // Ticket 1 of store 12, till 1, on 5 June, then a ticket of till 2: ticket 2 of till 1
+  // (stored) would be deleted by the group's clean-up.
+  ASSERT_EQ(zabowin("-C office export-interchange --date 05/06/2010 --days 1 --stores 12 --map 12=12 --dir out --save")
+                .status,
+            0);
+  std::ofstream("more.json") << R"({"DEBIT": [{"NO_DEBIT": 90, "NO_ENT": 2, "CAISSE": 1, "NO_TICKET": 2,
+                                     "TYPE_REG1": "ESP", "MONTANT1": "5.00"}]})";
+  ASSERT_EQ(zabowin("-C office load ../more.json").status, 0);
+  std::string vten;
+  for (const auto& e : std::filesystem::directory_iterator("out")) vten = e.path().string();
+  std::ofstream(vten, std::ios::app) << "05/06/2010;00012;2;1;0;0;ESP;1;;0;;0;;0;0;0;0;0;0;;0;0;00:00:00;;;0\r\n";
+
+  size_t tickets = json::parse(zabowin("-C office dump DEBIT").out).size();
+  std::string records = file("office/zabowin.db"), settings = file("office/zabowin.ini");
+  Result r = zabowin("-C office import " + std::filesystem::absolute(vten).string() + " --rfs 12 --dry-run --json");
+  json m = json::parse(r.out);
+  EXPECT_EQ(m["dry_run"], true);
+  EXPECT_EQ(m["import"]["tickets_deleted"], json::parse(R"([{"date": "2010-06-05", "store": 12, "till": 1,
+                                                             "ticket": 2}])"));
+  EXPECT_EQ(m["import"]["summary"]["tickets"]["deleted"], 1);
+  EXPECT_EQ(file("office/zabowin.db"), records);
+  EXPECT_EQ(file("office/zabowin.ini"), settings);
+  EXPECT_EQ(json::parse(zabowin("-C office dump DEBIT").out).size(), tickets);  // ticket 2 still there
+}
+
+TEST_F(CommandLine, StatusShowsEveryStoreCodeAsStored) {
+  json days = json::parse(zabowin("-C office status --json").out);
+  bool found = false;
+  for (const json& d : days) found = found || (d["store"] == 1000 && d["date"] == "2010-06-03");
+  EXPECT_TRUE(found) << days.dump();
+  EXPECT_NE(zabowin("-C office status").out.find("1000  2010-06-03"), std::string::npos);
+}
+
+TEST_F(CommandLine, HelpFitsAHundredColumnsAndHasAnExamplePerCommand) {
+  Result top = zabowin("--help");
+  EXPECT_EQ(top.status, 0);
+  std::istringstream lines(top.out);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 100u) << line;
+  for (const char* hidden : {"INT", "TEXT", "{false}", "no_ent", "(9, 1)"})
+    EXPECT_EQ(top.out.find(hidden), std::string::npos) << hidden;
+  for (const char* command : {"export-accounting", "import", "export-dxr", "status", "control", "logs"}) {
+    Result help = zabowin(std::string("help ") + command);
+    EXPECT_EQ(help.status, 0) << command;
+    EXPECT_NE(help.out.find("Example:\n  zabowin "), std::string::npos) << command;
+    EXPECT_EQ(help.out, zabowin(std::string(command) + " --help").out) << command;
+    std::istringstream text(help.out);
+    for (std::string line; std::getline(text, line);) EXPECT_LE(line.size(), 100u) << command << ": " << line;
+    for (const char* hidden : {"INT:", "TEXT:", "{false}", "no_ent"})
+      EXPECT_EQ(help.out.find(hidden), std::string::npos) << command << " " << hidden;
+  }
+}
+
+TEST_F(CommandLine, LogsListsTheRunsNewestFirst) {
+  zabowin("-C office export-accounting --from 04/06/2010 --to 04/06/2010 --stores 12 --dir out", "2010-06-06T09:30:15");
+  zabowin("-C office export-accounting --from 04/06/2010 --to 04/06/2010 --stores 15 --dir out", "2010-06-06T09:31:00");
+  Result logs = zabowin("-C office logs");
+  EXPECT_EQ(logs.status, 0);
+  EXPECT_EQ(logs.out.rfind("2010-06-06 09:31:00  errors  LOG/20100606-093100-001_E.INF  title: Exportation des "
+                           "ventes\n2010-06-06 09:30:15  ok  ",
+                           0),
+            0u)
+      << logs.out;
+  Result last = zabowin("-C office logs --last");
+  EXPECT_EQ(last.out.rfind("Exportation des ventes\n", 0), 0u) << last.out;
+  EXPECT_NE(last.out.find("la mise à jour n'est pas complète"), std::string::npos) << last.out;
+}
+
+}  // namespace
