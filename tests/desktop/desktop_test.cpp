@@ -181,7 +181,7 @@ TEST_F(Desktop, StoreExportRunsThroughTheWidgets) {
     Robot robot;
     robot.then(name, [](QWidget* w) {
       Robot::type(w, "DATEV", "05/06/2010");
-      if (auto* idf = Robot::child<QLineEdit>(w, "IDF")) {
+      if (Robot::child<QLineEdit>(w, "IDF") != nullptr) {
         Robot::type(w, "IDF", "F1");
         Robot::type(w, "CODES", "S2K");
       }
