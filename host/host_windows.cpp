@@ -1,5 +1,6 @@
 // The host's own windows: the store selection (L_SEL_MAG) and the sub-family lookup
 // (LS_RFS). They run on the window runtime like the plug-in's windows.
+#include <algorithm>
 #include <vector>
 
 #include "host/cp1252.h"
@@ -69,8 +70,13 @@ void L_SEL_MAG(uint8_t* TMAG) {
     switch (window.field()) {
       case TOGGLE: toggle_selected(); break;
       case ALL:
+        for (const Store& s : stores) ticks[s.code] = 1;
+        window.set_rows(LIST, rows());
+        break;
       case NONE:
-        for (const Store& s : stores) ticks[s.code] = window.field() == ALL ? 1 : 0;
+        // None means none: a store not listed (created since, or gone from MAGASIN) must
+        // not stay ticked and be exported without anyone choosing it.
+        std::fill(ticks.begin(), ticks.end(), 0);
         window.set_rows(LIST, rows());
         break;
       case OKBUTTON:

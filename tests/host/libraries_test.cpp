@@ -58,14 +58,20 @@ TEST_F(Libraries, StoreSelectionAndSubFamilyLookupWindows) {
   HeadlessBackend& h = install_headless();
   h.add_script_text("press NONE\npick LIST =12\npress TOGGLE\npick LIST =999\nkey LIST Space\npress OKBUTTON\n");
   uint8_t tmag[1000] = {};
-  tmag[5 + 1] = 1;  // store 6 is not in MAGASIN and stays selected
+  tmag[5 + 1] = 1;  // store 6 is not in MAGASIN: "none" clears it too
   tmag[5] = 1;
   L_SEL_MAG(tmag);
   EXPECT_EQ(tmag[5], 0);
-  EXPECT_EQ(tmag[6], 1);
+  EXPECT_EQ(tmag[6], 0);
   EXPECT_EQ(tmag[12], 1);
   EXPECT_EQ(tmag[999], 1);
   EXPECT_EQ(h.list_rows("L_SEL_MAG", "LIST").size(), 3u);  // store 1000 has no element
+  // Ticking one store leaves the others' elements, listed or not, as they were.
+  tmag[6] = 1;
+  h.add_script_text("pick LIST =5\npress TOGGLE\npress OKBUTTON\n");
+  L_SEL_MAG(tmag);
+  EXPECT_EQ(tmag[5], 1);
+  EXPECT_EQ(tmag[6], 1);
 
   h.add_script_text("tick ... \n");  // not a control: reported, then the window closes
   uint8_t before[1000];

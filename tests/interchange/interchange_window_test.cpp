@@ -74,10 +74,10 @@ TEST_F(InterchangeWindow, SelectedStoresAndSavedOptions) {
   session("tick ESELMAG\npress NONE\npick LIST =15\npress TOGGLE\npress OKBUTTON\npress OKBUTTON\nclose\n");
   EXPECT_TRUE(list_folder("out/*.*").empty());
   EXPECT_EQ(run_log("O.INF"), "Exportation des ventes\nFin du traitement : OK\n");
-  // The store window unticks the stores it lists (12); elements of other codes keep the
-  // "every store" they had.
-  std::string smag(1000, '1');
-  smag[12] = '0';
+  // "None" in the store window clears every element, listed or not: only store 15 is
+  // selected, stores created later are not.
+  std::string smag(1000, '0');
+  smag[15] = '1';
   EXPECT_EQ(GETINI(kSection, "SMag", "?", kIni), smag);
   EXPECT_EQ(GETINI(kSection, "ESelMag", "?", kIni), "1");
   // The next opening takes the saved selection; the date is today again, set to 4 June
