@@ -55,6 +55,9 @@ void INIRestoreWindow(std::string_view procedure, std::string_view ini_file) {
   Window* w = Window::top();
   if (!w) return;
   const WindowSpec& s = w->spec();
+  // Only a place and size that were kept: a window never kept opens where the screen
+  // puts it, at the size its contents need.
+  if (GETINI(procedure, "Width", "", ini_file).empty()) return;
   auto read = [&](const char* key, int fallback) {
     auto v = DEFORMAT(GETINI(procedure, key, std::to_string(fallback), ini_file), "@n-9");
     return v ? int(*v) : fallback;

@@ -86,6 +86,7 @@ struct Control {
   int range_low = 0, range_high = 100;  // progress bars and spin boxes
   // Lists.
   std::string format;        // column format string
+  int clicked_column = 0;    // a list's column under the mouse at its last click (1..), 0 = not known
   std::vector<std::string> icons;  // icon list, entry 1 first
   std::vector<ListRow> rows;
   int selected = 0;          // 1-based selected row, 0 = none

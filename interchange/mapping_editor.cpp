@@ -114,7 +114,7 @@ void SAISIELIST(std::string& PCHAINE) {
   window.controls().push_back({.id = BRW2_EDIT, .name = "EDIT", .kind = ControlKind::kEntry, .picture = "@s20",
                                .value = edit_value, .hidden = true,
                                .alert_keys = {KeyCode::kEnter, KeyCode::kDown, KeyCode::kUp, KeyCode::kRight,
-                                              KeyCode::kLeft, KeyCode::kTab, KeyCode::kShiftTab}});
+                                              KeyCode::kLeft, KeyCode::kTab, KeyCode::kShiftTab, KeyCode::kEscape}});
 
   // Opening 1 to 5.
   window.open();
@@ -146,6 +146,8 @@ void SAISIELIST(std::string& PCHAINE) {
       case Event::kNewSelection:
         if (window.field() == PLIST) {
           SAVE_LISTE();  // the edit field left its cell
+          // A click opens the cell of the column under the mouse.
+          if (int clicked = window.control(PLIST).clicked_column; clicked == 1 || clicked == 2) BRW2_COLUMN = clicked;
           ACTIVE_SAISI();
         }
         break;
@@ -180,7 +182,12 @@ void SAISIELIST(std::string& PCHAINE) {
         }
         break;
       case Event::kAlertKey:
-        if (window.field() == BRW2_EDIT) {
+        if (window.field() == BRW2_EDIT && window.keycode() == KeyCode::kEscape) {
+          // Escape leaves the cell being edited, what was typed in it undone; the next
+          // Escape closes the list.
+          window.hide(BRW2_EDIT, true);
+          SHOWLIST();
+        } else if (window.field() == BRW2_EDIT) {
           int row = BRW2_SAUVLIGNE;
           int column = BRW2_COLUMN;
           SAVE_LISTE();

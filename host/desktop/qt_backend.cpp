@@ -20,6 +20,7 @@ std::string host_text(const QString& s) { return from_utf8_lossy(s.toStdString()
 // The icons of the windows: our own drawings (SVG, in the library's resources), found
 // by the icon's name without its "~" prefix, case and extension ("~M_ok.ico" is m_ok).
 QIcon draw_icon(std::string name) {
+  if (name.empty()) return QIcon();  // a control without an icon: nothing to look up
   for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
   if (!name.empty() && name[0] == '~') name.erase(0, 1);
   name = name.substr(0, name.find('.'));
@@ -121,6 +122,17 @@ std::optional<KeyCode> key_code(const QKeyEvent* e) {
 
 class QtBackend;
 
+// A window's dialog: Escape (which a dialog takes as "reject") goes to the window's
+// procedure as its "Fermer" or "Annuler" would, never hiding the window behind its back.
+class HostDialog : public QDialog {
+ public:
+  HostDialog(QWidget* parent, std::function<void()> on_escape) : QDialog(parent), on_escape_(std::move(on_escape)) {}
+  void reject() override { on_escape_(); }
+
+ private:
+  std::function<void()> on_escape_;
+};
+
 // One window on the screen: its dialog, its widgets and the events not yet delivered.
 struct Shown {
   Window* window = nullptr;
@@ -129,6 +141,7 @@ struct Shown {
   std::deque<UserEvent> events;
   bool refreshing = false;  // widgets being filled from the controls: their signals are not the user's
   std::vector<QObject*> watchers;  // deleted with the window, which takes them off its widgets
+  bool placed = false;             // the window has its size and place (kept or given)
 };
 
 // Forwards key presses, focus and geometry of the windows to the back-end.
@@ -158,7 +171,8 @@ class QtBackend : public WindowBackend {
     auto s = std::make_unique<Shown>();
     s->window = &w;
     QWidget* parent = QApplication::activeWindow();
-    s->dialog = new QDialog(parent);
+    Shown* shown = s.get();
+    s->dialog = new HostDialog(parent, [this, shown] { escape(*shown); });
     s->dialog->setObjectName(QString::fromStdString(w.name()));
     s->dialog->setWindowIcon(draw_icon(w.spec().icon));
     s->dialog->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -192,8 +206,11 @@ class QtBackend : public WindowBackend {
     Shown* raw = s.get();
     shown_[&w] = std::move(s);
     refresh(*raw, 0);
-    const WindowSpec& spec = w.spec();
-    raw->dialog->resize(std::max(spec.width * 2, 320), std::max(spec.height * 2, 120));
+    // Its first size is what its layout needs; a size and place kept in the INI file
+    // come with INIRestoreWindow. Either way it stays on the screen.
+    raw->dialog->adjustSize();
+    raw->dialog->resize(std::max(raw->dialog->width(), 360), raw->dialog->height());
+    keep_on_screen(*raw->dialog, false);  // the window manager places it
     raw->dialog->show();
   }
 
@@ -294,8 +311,10 @@ class QtBackend : public WindowBackend {
     if (!s) return 20;
     auto* list = qobject_cast<QTreeWidget*>(s->widgets[control]);
     if (!list) return 20;
-    int row = std::max(list->fontMetrics().height() + 6, 16);
-    return std::max(1, list->viewport()->height() / row + 1);
+    // The rows the viewport really shows, the last one even when cut.
+    int row = list->topLevelItemCount() > 0 ? list->visualItemRect(list->topLevelItem(0)).height() : 0;
+    if (row <= 0) row = std::max(list->fontMetrics().height() + 2, 12);
+    return std::max(1, (list->viewport()->height() + row - 1) / row);
   }
 
   // A key on a control that asked for it, or the window's focus and geometry.
@@ -313,21 +332,69 @@ class QtBackend : public WindowBackend {
       return false;
     }
     if (control == 0 && event->type() == QEvent::Close) {
-      push(s, {Event::kCloseWindow, 0, KeyCode::kNone});
+      // A window whose Annuler is disabled (a run that cannot be cancelled) stays.
+      int button = closing_button(s);
+      if (button == 0 || !w.control(button).disabled) push(s, {Event::kCloseWindow, 0, KeyCode::kNone});
       event->ignore();
       return true;
+    }
+    if (control != 0 && w.control(control).kind == ControlKind::kList) {
+      auto* list = qobject_cast<QTreeWidget*>(s.widgets[control]);
+      // A resized list shows other rows: the window fills in their states.
+      if (event->type() == QEvent::Resize) push(s, {Event::kScroll, control, KeyCode::kNone});
+      // The column under the mouse, known before the click selects the row.
+      if (event->type() == QEvent::MouseButtonPress && list) {
+        int column = list->header()->logicalIndexAt(static_cast<QMouseEvent*>(event)->pos().x());
+        w.control(control).clicked_column = column + 1;
+      }
+      return false;
     }
     if (control == 0 && event->type() == QEvent::WindowActivate && s.dialog->property("was_inactive").toBool()) {
       s.dialog->setProperty("was_inactive", false);
       push(s, {Event::kGainFocus, 0, KeyCode::kNone});
     }
     if (control == 0 && event->type() == QEvent::WindowDeactivate) s.dialog->setProperty("was_inactive", true);
-    if (control == 0 && (event->type() == QEvent::Move || event->type() == QEvent::Resize) && !s.refreshing) {
-      QRect g = s.dialog->geometry();
+    if (control == 0 && (event->type() == QEvent::Move || event->type() == QEvent::Resize) && !s.refreshing &&
+        s.dialog->isVisible()) {
+      // Kept for INISaveWindow: the frame's place and the window's size, in pixels.
       WindowSpec& spec = const_cast<WindowSpec&>(w.spec());
-      spec.x = g.x(), spec.y = g.y(), spec.width = g.width() / 2, spec.height = g.height() / 2;
+      spec.x = s.dialog->pos().x(), spec.y = s.dialog->pos().y();
+      spec.width = s.dialog->width(), spec.height = s.dialog->height();
+      s.placed = true;
     }
     return false;
+  }
+
+  // Escape: the window's "Fermer" or "Annuler", when it has one it can press.
+  void escape(Shown& s) {
+    int button = closing_button(s);
+    if (button == 0 || s.window->control(button).disabled) return;
+    for (auto& [other, widget] : s.widgets)
+      if (qobject_cast<QLineEdit*>(widget) && !take_entry(s, other, true)) return;
+    push(s, {Event::kAccepted, button, KeyCode::kNone});
+  }
+
+  // The button that closes the window: "Fermer" or "Annuler" (0 when it has none).
+  static int closing_button(Shown& s) {
+    for (const Control& c : s.window->controls())
+      if (c.kind == ControlKind::kButton && !c.hidden &&
+          (c.name == "CLOSE" || c.name == "CANCELBUTTON" || c.name == "CANCEL"))
+        return c.id;
+    return 0;
+  }
+
+  // The window not larger than the screen it is on, and (`move`) wholly on it.
+  static void keep_on_screen(QWidget& window, bool move = true) {
+    QScreen* screen = QGuiApplication::screenAt(window.pos() + QPoint(10, 10));
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QRect room = screen->availableGeometry();
+    int width = std::min(window.width(), room.width()), height = std::min(window.height(), room.height() - 40);
+    window.resize(width, height);
+    if (!move) return;
+    int x = std::clamp(window.x(), room.left(), std::max(room.left(), room.right() - width));
+    int y = std::clamp(window.y(), room.top(), std::max(room.top(), room.bottom() - height - 40));
+    window.move(x, y);
   }
 
  private:
@@ -345,15 +412,29 @@ class QtBackend : public WindowBackend {
     Control& c = s.window->control(id);
     edit->setModified(false);
     if (c.value.set_text(host_text(edit->text()), c.picture)) {
+      edit->setToolTip(qt(c.tip));
       if (report) push(s, {Event::kAccepted, id, KeyCode::kNone});
       return true;
     }
     QApplication::beep();
+    // Said as well as heard: the reason beside the entry, while the focus stays.
+    QString why = refusal(c.picture, edit->text());
     s.refreshing = true;
     edit->setText(qt(c.value.text(c.picture)));
     s.refreshing = false;
     edit->setFocus();
+    edit->setToolTip(why);
+    QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), why, edit);
     return false;
+  }
+
+  // Why an entry refused a text, in the words of its picture.
+  static QString refusal(const std::string& picture, const QString& typed) {
+    QString what = QString::fromUtf8("« %1 » n'est pas ").arg(typed);
+    if (picture.rfind("@d", 0) == 0) return what + QString::fromUtf8("une date : jj/mm/aaaa attendu");
+    if (picture.rfind("@t", 0) == 0) return what + QString::fromUtf8("une heure : hh:mm:ss attendu");
+    if (picture.rfind("@n", 0) == 0) return what + QString::fromUtf8("un nombre de ce champ");
+    return what + QString::fromUtf8("accepté par ce champ");
   }
 
   // Adds the control's widget to `row` when given, else to its group or the window's
@@ -483,6 +564,7 @@ class QtBackend : public WindowBackend {
     auto* watcher = new Watcher(this, &s, c.id);
     s.watchers.push_back(watcher);
     widget->installEventFilter(watcher);
+    if (auto* list = qobject_cast<QTreeWidget*>(widget)) list->viewport()->installEventFilter(watcher);
     s.widgets[c.id] = widget;
   }
 
@@ -495,7 +577,10 @@ class QtBackend : public WindowBackend {
   void refresh(Shown& s, int only) {
     s.refreshing = true;
     Window& w = *s.window;
-    if (only == 0) s.dialog->setWindowTitle(qt(w.spec().title));
+    if (only == 0) {
+      s.dialog->setWindowTitle(qt(w.spec().title));
+      place(s);
+    }
     for (Control& c : w.controls()) {
       if (only != 0 && c.id != only) continue;
       auto found = s.widgets.find(c.id);
@@ -517,6 +602,21 @@ class QtBackend : public WindowBackend {
     s.refreshing = false;
   }
 
+  // A size and place given to the window (INIRestoreWindow) that differ from its own;
+  // older INI files kept sizes in dialog units (half the pixels): those are left alone.
+  void place(Shown& s) {
+    const WindowSpec& spec = s.window->spec();
+    if (spec.width < 200 || spec.height < 100) return;
+    QRect now(s.dialog->pos(), s.dialog->size());
+    QRect wanted(spec.x, spec.y, spec.width, spec.height);
+    if (now == wanted) return;
+    s.dialog->resize(wanted.size());
+    // Older INI files kept the place 0, 0 for every window: a size only.
+    bool known_place = spec.x != 0 || spec.y != 0;
+    if (known_place) s.dialog->move(wanted.topLeft());
+    keep_on_screen(*s.dialog, known_place);
+  }
+
   // An entry edits a cell of a list: it lies over the cell of the list's selected row.
   void place_over_cell(Shown& s, const Control& c, QWidget* widget) {
     auto* list = qobject_cast<QTreeWidget*>(s.widgets[c.over_list]);
@@ -530,7 +630,7 @@ class QtBackend : public WindowBackend {
     int x = 0;
     for (int col = 0; col < c.over_column - 1 && col < list->columnCount(); ++col) x += list->columnWidth(col);
     int width = list->columnWidth(std::min(c.over_column - 1, list->columnCount() - 1));
-    widget->setGeometry(x, cell.y(), width, std::max(cell.height(), widget->sizeHint().height()));
+    widget->setGeometry(x, cell.y(), width, cell.height());
     widget->raise();
     widget->setFocus();
   }

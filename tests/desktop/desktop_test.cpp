@@ -278,5 +278,123 @@ TEST_F(Desktop, EveryOtherWindowOpensAndCloses) {
   EXPECT_EQ(GETINI("ImportationDesVentes", "code_rfs", "?", "./zabowin.ini"), "DEF");
 }
 
+// Escape in every window is its "Fermer" (or "Annuler"): the procedure ends, its options
+// are written, no window is left on the screen.
+TEST_F(Desktop, EscapeClosesEveryWindowThroughItsOwnSteps) {
+  const struct {
+    const char* name;
+    void (*procedure)();
+  } windows[] = {{"exportvteW", EXPORTVTEW},
+                 {"GenerationDesFichier", GENERATIONDESFICHIER},
+                 {"ImportationDesVentes", IMPORTATIONDESVENTES},
+                 {"ExportvteSport2000", EXPORTVTESPORT2000}};
+  for (const auto& w : windows) {
+    Robot robot;
+    robot.then(w.name, [](QWidget* window) { Robot::key(window, Qt::Key_Escape); });
+    robot.start();
+    w.procedure();
+    EXPECT_TRUE(robot.done()) << w.name;
+    EXPECT_NE(GETINI(w.name, "Width", "", "./zabowin.ini"), "") << w.name << ": its closing steps ran";
+    for (QWidget* top : QApplication::topLevelWidgets())
+      EXPECT_FALSE(top->isVisible() && top->objectName() == w.name) << w.name;
+  }
+}
+
+// In the mapping editor the first Escape leaves the cell being edited (what was typed
+// is undone); the next one closes the list, and the parent window answers again.
+TEST_F(Desktop, EscapeInTheMappingEditorLeavesTheCellFirst) {
+  std::string mapping = "12\t112";
+  bool edit_hidden = false;
+  Robot robot;
+  robot.then("SaisieList", [&](QWidget* w) {
+    auto* edit = Robot::child<QLineEdit>(w, "EDIT");
+    edit->setText("99");
+    Robot::key(edit, Qt::Key_Escape);
+  });
+  robot.then("SaisieList", [&](QWidget* w) {
+    edit_hidden = !Robot::child<QLineEdit>(w, "EDIT")->isVisible();
+    Robot::key(w, Qt::Key_Escape);
+  });
+  robot.start();
+  SAISIELIST(mapping);
+  EXPECT_TRUE(robot.done());
+  EXPECT_TRUE(edit_hidden);
+  EXPECT_EQ(mapping, "12\t112");
+}
+
+// A list of 200 days scrolled to its end: every row the list shows has its state.
+TEST_F(Desktop, EveryVisibleRowHasItsStateAfterScrolling) {
+  std::string days;
+  for (int d = 0; d < 200; ++d)
+    days += std::string(d ? "," : "") + R"({"NO_ENT": )" + std::to_string(100 + d) + R"(, "DATE_ENT": ")" +
+            iso_date(*parse_date("2009-01-01") + d) + R"(", "CODE_MAG": 12, "ETAT": 2})";
+  testing_support::load_json(R"({"ENTVTE": [)" + days + "]}");
+  int missing = -1, shown = 0;
+  Robot robot;
+  robot.then("exportvteW", [&](QWidget* w) {
+    auto* list = Robot::child<QTreeWidget>(w, "LIST");
+    list->scrollToBottom();
+    QCoreApplication::processEvents();
+  });
+  robot.then("exportvteW", [&](QWidget* w) {
+    auto* list = Robot::child<QTreeWidget>(w, "LIST");
+    missing = 0;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+      QRect r = list->visualItemRect(list->topLevelItem(i));
+      if (!r.isValid() || r.bottom() < 0 || r.top() >= list->viewport()->height()) continue;
+      ++shown;
+      if (list->topLevelItem(i)->icon(0).isNull()) ++missing;
+    }
+    Robot::screenshot(w, "exportvteW-scrolled");
+    Robot::key(w, Qt::Key_Escape);
+  });
+  robot.start();
+  EXPORTVTEW();
+  EXPECT_TRUE(robot.done());
+  EXPECT_GT(shown, 3);
+  EXPECT_EQ(missing, 0);
+}
+
+// A window moved and resized opens there again.
+TEST_F(Desktop, AWindowMovedAndResizedReopensThere) {
+  Robot first;
+  first.then("ImportationDesVentes", [](QWidget* w) {
+    w->move(150, 120);
+    w->resize(500, 380);
+    QCoreApplication::processEvents();
+    Robot::key(w, Qt::Key_Escape);
+  });
+  first.start();
+  IMPORTATIONDESVENTES();
+  QRect again;
+  Robot second;
+  second.then("ImportationDesVentes", [&](QWidget* w) {
+    again = QRect(w->pos(), w->size());
+    Robot::key(w, Qt::Key_Escape);
+  });
+  second.start();
+  IMPORTATIONDESVENTES();
+  EXPECT_EQ(again.size(), QSize(500, 380));
+  EXPECT_EQ(again.topLeft(), QPoint(150, 120));
+}
+
+// A refused date says why, beside the entry, and the focus stays there.
+TEST_F(Desktop, ARefusedDateSaysWhy) {
+  QString tip;
+  bool focused = false;
+  Robot robot;
+  robot.then("exportvteW", [&](QWidget* w) {
+    Robot::type(w, "DATEF", "31/02/2010");
+    auto* edit = Robot::child<QLineEdit>(w, "DATEF");
+    tip = edit->toolTip();
+    focused = edit->hasFocus();
+    Robot::key(w, Qt::Key_Escape);
+  });
+  robot.start();
+  EXPORTVTEW();
+  EXPECT_TRUE(tip.contains(QString::fromUtf8("n'est pas une date"))) << tip.toStdString();
+  EXPECT_TRUE(focused);
+}
+
 }  // namespace
 }  // namespace plugin
