@@ -32,7 +32,7 @@ constexpr const char* kSection = "ExportvteSport2000";
 
 enum Controls {
   PANEL1 = 1, GROUP1, STRING4, DATEV_ENTRY, STRING1, ENJOUR_ENTRY, STRING2, STRING5, IDF_ENTRY, STRING6, CODES_ENTRY,
-  ESELMAG_CHECK, STRING7, DOSSIER_ENTRY, BUTTON5, VDC_BUTTON_B2_2, VDC_BUTTON_B2, BUTTON4, OKBUTTON, CANCELBUTTON,
+  ESELMAG_CHECK, STRING7, DOSSIER_ENTRY, BUTTON5, VDC_BUTTON_B2_2, VDC_BUTTON_B2, BUTTON4, OKBUTTON, CANCELBUTTON, SELCOUNT,
 };
 
 }  // namespace
@@ -74,6 +74,8 @@ void EXPORTVTESPORT2000() {
        .tip = cp("Cliquer ici pour valider l'opération")},
       {.id = CANCELBUTTON, .name = "CANCELBUTTON", .kind = ControlKind::kButton, .text = "&Fermer",
        .icon = "Quitter.ico", .tip = cp("Cliquer ici pour fermer la fenêtre")},
+      // How many stores the tick selects, beside it.
+      {.id = SELCOUNT, .name = "SELCOUNT", .kind = ControlKind::kPrompt, .parent = GROUP1, .beside = ESELMAG_CHECK},
   };
   spec.width = 400;
   spec.height = 190;
@@ -86,6 +88,7 @@ void EXPORTVTESPORT2000() {
   INIRestoreWindow(kSection, kIniFile);
   READ_STORE_EXPORT_OPTIONS(kSection, o);
   DATEV = TODAY();
+  window.set_text(SELCOUNT, selected_stores_text(o.ESELMAG, o.TMAG));
   window.display();
 
   while (window.accept()) {
@@ -93,6 +96,7 @@ void EXPORTVTESPORT2000() {
     switch (window.field()) {
       case ESELMAG_CHECK:
         if (o.ESELMAG == 1) L_SEL_MAG(o.TMAG);
+        window.set_text(SELCOUNT, selected_stores_text(o.ESELMAG, o.TMAG));
         break;
       case BUTTON5:
         if (auto folder = FOLDER_DIALOG("Dossier d'exportation", o.DOSSIER.clipped())) {

@@ -44,7 +44,7 @@ enum Controls {
   LEGEND_ICON3, LEGEND_TEXT3, LEGEND_ICON4, LEGEND_TEXT4,
   EXPORT_GROUP, DATED_PROMPT, DATED_ENTRY, DATEF_PROMPT, DATEF_ENTRY,
   SELECTMAG_CHECK, DOSSIER_PROMPT, DOSSIER_ENTRY, LOOKUP_FOLDER, NEEXPO_CHECK,
-  OKBUTTON, CLOSEBUTTON,
+  OKBUTTON, CLOSEBUTTON, SELCOUNT,
 };
 
 // One row of the list, beside what it shows.
@@ -113,6 +113,9 @@ WindowSpec window_spec(ExportWindowState& s) {
        .tip = cp("Cliquer ici pour valider l'opération")},
       {.id = CLOSEBUTTON, .name = "CLOSE", .kind = ControlKind::kButton, .text = "&Fermer", .icon = "Quitter.ico",
        .tip = cp("Cliquer ici pour fermer la fenêtre")},
+      // How many stores the tick selects, beside it.
+      {.id = SELCOUNT, .name = "SELCOUNT", .kind = ControlKind::kPrompt, .parent = EXPORT_GROUP,
+       .beside = SELECTMAG_CHECK},
   };
   return spec;
 }
@@ -210,6 +213,7 @@ void EXPORTVTEW() {
   s.DATED = s.DATEF = TODAY() - 1;
   window.control(LIST).icons = {"~renvoi.ico", "~m_err.ico", "~M_ok.ico", "~M_WAR.ICO", "~croixv.ico"};
   REMPLIRTABLEAU(s.STMAG.view(), s.TMAG);
+  window.set_text(SELCOUNT, selected_stores_text(s.SELECTMAG, s.TMAG));
   window.display();
   // Step 1.5.
   BRW1_FILLQUEUE();
@@ -253,6 +257,7 @@ void EXPORTVTEW() {
           case SELECTMAG_CHECK:
             // Step 5.
             if (s.SELECTMAG == 1) L_SEL_MAG(s.TMAG);
+            window.set_text(SELCOUNT, selected_stores_text(s.SELECTMAG, s.TMAG));
             break;
           case LOOKUP_FOLDER:
             // Step 6.

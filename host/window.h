@@ -96,6 +96,9 @@ struct Control {
   // column of the selected row; 0 = an entry in its own place.
   int over_list = 0;
   int over_column = 0;
+  // Layout only: a button drawn beside this control (a folder or lookup button that comes
+  // later in the window's order); 0 = where its order puts it.
+  int beside = 0;
 };
 
 struct WindowSpec {

@@ -60,7 +60,7 @@ void IMPORTATIONDESVENTES() {
        .value = MAJAUTO},
       {.id = IGENCOD_CHECK, .name = "IGENCOD", .kind = ControlKind::kCheck,
        .text = "Importe selon des code barres de zabowin", .value = IGENCOD},
-      {.id = BUTTON3, .name = "BUTTON3", .kind = ControlKind::kButton, .icon = "open.gif"},
+      {.id = BUTTON3, .name = "BUTTON3", .kind = ControlKind::kButton, .icon = "open.gif", .beside = NFICHIER_ENTRY},
       {.id = OKBUTTON, .name = "OKBUTTON", .kind = ControlKind::kButton, .text = "&Ok", .icon = "Ok_petit.ico",
        .tip = cp("Cliquer ici pour valider l'opération")},
       {.id = CANCELBUTTON, .name = "CANCELBUTTON", .kind = ControlKind::kButton, .text = "&Fermer",

@@ -26,7 +26,7 @@ constexpr const char* kSection = "GenerationDesFichier";
 
 enum Controls {
   PANEL1 = 1, GROUP1, STRING4, DATEV_ENTRY, STRING1, ENJOUR_SPIN, STRING2, ESELMAG_CHECK, STRING7, DOSSIER_ENTRY,
-  BUTTON5, VDC_PANEL1, VDC_PANEL2, BUTTON4, OKBUTTON, CANCELBUTTON,
+  BUTTON5, VDC_PANEL1, VDC_PANEL2, BUTTON4, OKBUTTON, CANCELBUTTON, SELCOUNT,
 };
 
 }  // namespace
@@ -62,6 +62,8 @@ void GENERATIONDESFICHIER() {
        .tip = cp("Cliquer ici pour valider l'opération")},
       {.id = CANCELBUTTON, .name = "CANCELBUTTON", .kind = ControlKind::kButton, .text = "&Fermer",
        .icon = "Quitter.ico", .tip = cp("Cliquer ici pour fermer la fenêtre")},
+      // How many stores the tick selects, beside it.
+      {.id = SELCOUNT, .name = "SELCOUNT", .kind = ControlKind::kPrompt, .parent = GROUP1, .beside = ESELMAG_CHECK},
   };
   spec.width = 400;
   spec.height = 160;
@@ -73,6 +75,7 @@ void GENERATIONDESFICHIER() {
   INIRestoreWindow(kSection, kIniFile);
   READ_STORE_EXPORT_OPTIONS(kSection, o);
   DATEV = TODAY();
+  window.set_text(SELCOUNT, selected_stores_text(o.ESELMAG, o.TMAG));
   window.display();
 
   while (window.accept()) {
@@ -80,6 +83,7 @@ void GENERATIONDESFICHIER() {
     switch (window.field()) {
       case ESELMAG_CHECK:
         if (o.ESELMAG == 1) L_SEL_MAG(o.TMAG);
+        window.set_text(SELCOUNT, selected_stores_text(o.ESELMAG, o.TMAG));
         break;
       case BUTTON5:
         if (auto folder = FOLDER_DIALOG("Dossier d'exportation", o.DOSSIER.clipped())) {

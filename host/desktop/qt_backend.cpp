@@ -6,6 +6,7 @@
 #include <chrono>
 #include <deque>
 #include <map>
+#include <set>
 #include <memory>
 
 #include "host/cp1252.h"
@@ -180,24 +181,65 @@ class QtBackend : public WindowBackend {
     std::map<int, QLayout*> layouts;
     QHBoxLayout* buttons = nullptr;
     std::vector<Control>& controls = w.controls();
+    std::set<int> built;
+    auto column_of = [&](const Control& c) -> QBoxLayout* {
+      return c.parent && layouts.count(c.parent) ? static_cast<QBoxLayout*>(layouts[c.parent]) : outer;
+    };
+    auto add = [&](Control& c, QBoxLayout* row) {
+      build(*s, c, outer, row, layouts, buttons);
+      built.insert(c.id);
+    };
+    // The buttons drawn beside a control, after it in its row.
+    auto add_beside = [&](const Control& c, QBoxLayout* row) {
+      for (Control& b : controls)
+        if (b.beside == c.id && !built.count(b.id)) add(b, row);
+    };
     for (size_t i = 0; i < controls.size(); ++i) {
       Control& c = controls[i];
-      // An image followed by its text (a legend), or an entry followed by its button of an
-      // icon alone (folder, lookup), share a row.
+      if (built.count(c.id)) continue;
       const Control* next = i + 1 < controls.size() ? &controls[i + 1] : nullptr;
+      bool same_parent = next && next->parent == c.parent;
+      // A text and short fields that read as one sentence share a row: "Date de vente du
+      // [date] au [date]", "... du [date] avec les [10] journées précédentes".
+      if (c.kind == ControlKind::kPrompt && same_parent && short_field(*next)) {
+        auto* row = new QHBoxLayout;
+        column_of(c)->addLayout(row);
+        size_t j = i;
+        for (; j < controls.size() && controls[j].parent == c.parent &&
+               (controls[j].kind == ControlKind::kPrompt || short_field(controls[j]));
+             ++j) {
+          // Two texts in a row: the sentence ended with the first, the second starts the next.
+          if (controls[j].kind == ControlKind::kPrompt && j > i && controls[j - 1].kind == ControlKind::kPrompt) break;
+          // A text that labels a long field below starts a new row too.
+          if (controls[j].kind == ControlKind::kPrompt && j > i && j + 1 < controls.size() &&
+              controls[j + 1].kind == ControlKind::kEntry && !short_field(controls[j + 1]))
+            break;
+          add(controls[j], row);
+          add_beside(controls[j], row);
+          if (controls[j].kind == ControlKind::kPrompt) static_cast<QLabel*>(s->widgets[controls[j].id])->setWordWrap(false);
+        }
+        row->addStretch(1);
+        i = j - 1;
+        continue;
+      }
+      // An image followed by its text (a legend), or an entry followed by its button of an
+      // icon alone (folder, lookup), share a row; so does an entry with its buttons.
       bool legend = c.kind == ControlKind::kImage && next && next->kind == ControlKind::kPrompt;
       bool lookup = c.kind == ControlKind::kEntry && next && next->kind == ControlKind::kButton && next->text.empty() &&
                     !next->icon.empty();
-      if ((legend || lookup) && next->parent == c.parent) {
+      bool has_beside = std::any_of(controls.begin(), controls.end(), [&](const Control& b) { return b.beside == c.id; });
+      if (((legend || lookup) && same_parent) || has_beside) {
         auto* row = new QHBoxLayout;
-        auto* column = c.parent && layouts.count(c.parent) ? static_cast<QBoxLayout*>(layouts[c.parent]) : outer;
-        column->addLayout(row);
-        build(*s, c, outer, row, layouts, buttons);
-        build(*s, controls[++i], outer, row, layouts, buttons);
-        row->setStretch(legend ? 1 : 0, 1);
+        column_of(c)->addLayout(row);
+        add(c, row);
+        if (legend || lookup) add(controls[++i], row);
+        add_beside(c, row);
+        if (legend) row->setStretch(1, 1);
+        else if (c.kind == ControlKind::kEntry) row->setStretch(0, 1);
+        else row->addStretch(1);  // a tick and its count read left to right
         continue;
       }
-      build(*s, c, outer, nullptr, layouts, buttons);
+      add(c, nullptr);
     }
     if (buttons) outer->addLayout(buttons);
     auto* watcher = new Watcher(this, s.get(), 0);
@@ -428,6 +470,24 @@ class QtBackend : public WindowBackend {
     return false;
   }
 
+  // The characters a picture shows: "@d6" 10, "@n3" 3, "@s20" 20; 0 when it has no width.
+  static int picture_width(const std::string& picture) {
+    if (picture.rfind("@d", 0) == 0) return 10;
+    if (picture.rfind("@t", 0) == 0) return 8;
+    size_t digits = picture.find_first_of("0123456789");
+    if (digits == std::string::npos) return 0;
+    int n = std::atoi(picture.c_str() + digits);
+    if (picture.rfind("@n0", 0) == 0 && picture.size() > 3) n = std::atoi(picture.c_str() + 3);
+    return n;
+  }
+  // An entry or spin box that fits in a sentence (a date, a number, a short code).
+  static bool short_field(const Control& c) {
+    if (c.kind == ControlKind::kSpin) return true;
+    if (c.kind != ControlKind::kEntry || c.over_list != 0) return false;
+    int width = picture_width(c.picture);
+    return width > 0 && width <= 12;
+  }
+
   // Why an entry refused a text, in the words of its picture.
   static QString refusal(const std::string& picture, const QString& typed) {
     QString what = QString::fromUtf8("« %1 » n'est pas ").arg(typed);
@@ -467,12 +527,16 @@ class QtBackend : public WindowBackend {
       case ControlKind::kEntry: {
         auto* edit = new QLineEdit;
         connect_entry(s, edit, id);
+        // As wide as its picture, when that is short; long texts take the row.
+        if (int chars = picture_width(c.picture); chars > 0 && chars <= 40 && c.over_list == 0)
+          edit->setFixedWidth(edit->fontMetrics().averageCharWidth() * (chars + 2) + 12);
         widget = edit;
         break;
       }
       case ControlKind::kSpin: {
         auto* spin = new QSpinBox;
         spin->setRange(c.range_low, c.range_high);
+        spin->setFixedWidth(spin->fontMetrics().averageCharWidth() * 6 + 30);
         QObject::connect(spin, &QSpinBox::editingFinished, [this, &s, id, spin] {
           if (s.refreshing) return;
           s.window->control(id).value.set_number(spin->value());
