@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "host/desktop/qt_backend.h"
+#include "app/demo_data.h"
 #include "export_compta/export_process.h"
 #include "host/dates.h"
 #include "host/headless.h"
@@ -394,6 +395,43 @@ TEST_F(Desktop, ARefusedDateSaysWhy) {
   EXPORTVTEW();
   EXPECT_TRUE(tip.contains(QString::fromUtf8("n'est pas une date"))) << tip.toStdString();
   EXPECT_TRUE(focused);
+}
+
+// The progress window of a walk and the wait window of a store export, caught on the
+// screen during runs on a head office big enough to show them.
+TEST_F(Desktop, ProgressAndWaitWindowsDuringRunsOnABigHeadOffice) {
+  for (RecordFile* f : RecordFile::all()) f->close();
+  Database::close();
+  std::filesystem::remove("zabowin.db");
+  app::DemoOptions options;
+  options.stores = 4;
+  options.days = 120;
+  options.tickets = 40;
+  options.until = *parse_date("2010-06-30");
+  app::DemoSummary summary;
+  std::string error;
+  ASSERT_TRUE(app::make_demo_data(options, summary, error)) << error;
+  bool progress_seen = false, wait_seen = false;
+  Robot robot;
+  robot.then("Progress", [&](QWidget* w) {
+    progress_seen = true;
+    Robot::screenshot(w, "Progress-run");
+  });
+  robot.start();
+  testing_support::open_export_files();
+  uint8_t failed = 0;
+  plugin_export_days(nullptr, failed);
+  testing_support::close_export_files();
+  Robot waiting;
+  waiting.then("ExportVente", [&](QWidget* w) {
+    wait_seen = true;
+    Robot::screenshot(w, "ExportVente-run");
+  });
+  waiting.start();
+  uint8_t store_error = 0;
+  EXPORTVENTE(*parse_date("2010-06-30"), 120, 10, store_error, "", "10\t10");
+  EXPECT_TRUE(progress_seen);
+  EXPECT_TRUE(wait_seen);
 }
 
 }  // namespace
