@@ -699,7 +699,7 @@ class QtBackend : public WindowBackend {
     widget->setFocus();
   }
 
-  void fill_list(QTreeWidget* list, const Control& c) {
+  void fill_list(QTreeWidget* list, Control& c) {
     std::vector<Column> columns = columns_of(c.format);
     if (columns.empty()) columns.push_back(Column{});
     list->setColumnCount(int(columns.size()));
@@ -725,6 +725,19 @@ class QtBackend : public WindowBackend {
       items << item;
     }
     list->addTopLevelItems(items);
+    // The first rows shown size the columns to what they hold (a name is not cut beside an
+    // empty column); the widths then stay the person's, and go into the format.
+    if (!items.isEmpty() && !list->property("sized").toBool()) {
+      list->setProperty("sized", true);
+      std::vector<int> widths;
+      for (int col = 0; col < list->columnCount(); ++col) {
+        list->resizeColumnToContents(col);
+        int header = list->header()->fontMetrics().horizontalAdvance(list->headerItem()->text(col)) + 24;
+        list->setColumnWidth(col, std::max(list->columnWidth(col) + 8, header));
+        widths.push_back(int(list->columnWidth(col) / kPixelsPerUnit));
+      }
+      c.format = with_widths(c.format, widths);
+    }
     if (c.selected >= 1 && c.selected <= int(items.size())) list->setCurrentItem(items[c.selected - 1]);
     list->verticalScrollBar()->setValue(scroll);
   }

@@ -22,12 +22,14 @@ fail() {
   exit 1
 }
 
-display=":$((50 + RANDOM % 400))"
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb chooses a free display and tells its number: several sessions may run at once.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 pids+=($!)
-export DISPLAY=$display
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -1 "$work/display")"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || fail "no X server on $display"
+xdpyinfo >/dev/null 2>&1 || fail "no X server on $DISPLAY"
 openbox >/dev/null 2>&1 &
 pids+=($!)
 sleep 0.5
