@@ -434,5 +434,29 @@ TEST_F(Desktop, ProgressAndWaitWindowsDuringRunsOnABigHeadOffice) {
   EXPECT_TRUE(wait_seen);
 }
 
+// A click on a cell of the mapping editor opens the cell under the mouse, in its column.
+TEST_F(Desktop, AClickOpensTheCellUnderTheMouse) {
+  std::string mapping = "12\t112\t15\t115";
+  QString edited;
+  Robot robot;
+  robot.then("SaisieList", [](QWidget* w) {
+    auto* list = Robot::child<QTreeWidget>(w, "PLIST");
+    QRect cell = list->visualItemRect(list->topLevelItem(1));
+    QPoint at(list->columnWidth(0) + 5, cell.center().y());
+    QMouseEvent press(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list->viewport(), &press);
+    QCoreApplication::sendEvent(list->viewport(), &release);
+  });
+  robot.then("SaisieList", [&](QWidget* w) {
+    edited = Robot::child<QLineEdit>(w, "EDIT")->text();
+    Robot::click(w, "CANCELBUTTON");
+  });
+  robot.start();
+  SAISIELIST(mapping);
+  EXPECT_TRUE(robot.done());
+  EXPECT_EQ(edited.toStdString(), "115");
+}
+
 }  // namespace
 }  // namespace plugin
