@@ -5,6 +5,8 @@
 
 #include "host/desktop/qt_backend.h"
 #include "app/demo_data.h"
+#include "app/desk.h"
+#include "app/module_loader.h"
 #include "export_compta/export_process.h"
 #include "host/dates.h"
 #include "host/headless.h"
@@ -456,6 +458,33 @@ TEST_F(Desktop, AClickOpensTheCellUnderTheMouse) {
   SAISIELIST(mapping);
   EXPECT_TRUE(robot.done());
   EXPECT_EQ(edited.toStdString(), "115");
+}
+
+// The desk's journal lists the runs newest first with their outcome; a double click
+// shows a log's text.
+TEST_F(Desktop, TheDeskJournalListsTheRunsWithTheirOutcome) {
+  std::filesystem::create_directory("LOG");
+  std::ofstream("LOG/20100702-093000-001_O.INF") << "Exportation des ventes\nFin du traitement : OK\n";
+  std::ofstream("LOG/20100702-094500-001_E.INF") << "Exporation vers Aquitem\nErreur ligne 3 : ...\n";
+  std::string error;
+  const app::Module* m = app::load_module(error);
+  ASSERT_NE(m, nullptr) << error;
+  app::Desk desk(*m);
+  desk.show();
+  auto* journal = desk.findChild<QTreeWidget*>("JOURNAL");
+  ASSERT_NE(journal, nullptr);
+  ASSERT_EQ(journal->topLevelItemCount(), 2);
+  EXPECT_EQ(journal->topLevelItem(0)->text(0).toStdString(), "2010-07-02 09:45:00");
+  EXPECT_EQ(journal->topLevelItem(0)->text(1).toStdString(), "Erreurs");
+  EXPECT_EQ(journal->topLevelItem(0)->text(2).toStdString(), "Exporation vers Aquitem");
+  EXPECT_EQ(journal->topLevelItem(1)->text(1).toStdString(), "OK");
+  EXPECT_FALSE(journal->topLevelItem(0)->icon(1).isNull());
+  Robot::screenshot(&desk, "desk");
+  emit journal->itemDoubleClicked(journal->topLevelItem(0), 0);
+  auto* viewer = desk.findChild<QDialog*>("LOGVIEW");
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_TRUE(viewer->findChild<QPlainTextEdit*>()->toPlainText().contains("Erreur ligne 3"));
+  viewer->close();
 }
 
 }  // namespace

@@ -1,0 +1,176 @@
+#include "app/desk.h"
+
+#include <unistd.h>
+
+#include <QtWidgets>
+#include <algorithm>
+#include <memory>
+
+#include "app/commands.h"
+#include "app/module_loader.h"
+#include "host/cp1252.h"
+#include "host/data_library.h"
+#include "host/database.h"
+#include "host/desktop/qt_backend.h"
+#include "host/log_library.h"
+#include "host/network_library.h"
+#include "host/paths.h"
+#include "host/record_file.h"
+#include "host/threads.h"
+
+namespace app {
+namespace {
+
+QString qt(const std::string& cp1252) { return QString::fromStdString(host::to_utf8(cp1252)); }
+
+// The unattended control, started by hand: the export file is asked for, the run gets
+// its log as the windows' runs do.
+void run_control(const Module& m, QWidget* parent) {
+  QString file =
+      QFileDialog::getSaveFileName(parent, QString::fromUtf8("Fichier d'exportation du contrôle"), QString(), "*.CSV");
+  if (file.isEmpty()) return;
+  std::string log = host::LOGBOTNAMEFILE(0);
+  host::BOTLOG(host::cp("Contrôle des exportations des ventes"), log);
+  uint8_t error = 0;
+  uint8_t tmag[1000] = {};
+  m.controlexportvte(&error, tmag, 0, host::from_utf8_lossy(file.toStdString()).c_str());
+  host::rename_file(log, host::status_log_name(log, error == 1));
+  if (error == 1) host::START(host::REGARDER_ERREUR, "35000");
+}
+
+}  // namespace
+
+void speak_french(QApplication& app) {
+  QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+  static QTranslator qt_texts;
+  if (qt_texts.load(QLocale(QLocale::French), "qtbase", "_", QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+    app.installTranslator(&qt_texts);
+}
+
+Desk::Desk(const Module& m) : module_(m) {
+  for (auto [icon, name] : {std::pair{&ok_icon_, "M_ok.ico"}, std::pair{&error_icon_, "m_err.ico"},
+                            std::pair{&running_icon_, "M_WAR.ICO"}}) {
+    std::unique_ptr<QIcon> drawn(static_cast<QIcon*>(host::desktop_icon(name)));
+    *icon = *drawn;
+  }
+  setObjectName("zabowin");
+  setWindowIcon(*static_cast<QIcon*>(host::desktop_icon("main1.ico")));
+  build_menus();
+  journal_ = new QTreeWidget;
+  journal_->setObjectName("JOURNAL");
+  journal_->setRootIsDecorated(false);
+  journal_->setHeaderLabels({QString::fromUtf8("Date"), QString::fromUtf8("Résultat"), QString::fromUtf8("Traitement"),
+                             QString::fromUtf8("Journal")});
+  connect(journal_, &QTreeWidget::itemDoubleClicked, [this](QTreeWidgetItem* item) { show_log(item); });
+  auto* box = new QGroupBox(QString::fromUtf8("Journal des traitements"));
+  auto* layout = new QVBoxLayout(box);
+  layout->addWidget(journal_);
+  setCentralWidget(box);
+  folder_ = new QLabel;
+  statusBar()->addWidget(folder_);
+  refresh();
+  resize(900, 520);
+}
+
+void Desk::refresh() {
+  std::string folder = host::current_folder();
+  setWindowTitle(QString::fromUtf8("Central Zabo Win - ") + qt(folder));
+  folder_->setText(QString::fromUtf8("Siège : ") + qt(folder));
+  journal_->clear();
+  std::vector<host::FolderEntry> logs = host::list_folder("LOG/*_*.*");
+  std::sort(logs.begin(), logs.end(), [](const auto& a, const auto& b) { return a.name > b.name; });
+  for (const host::FolderEntry& log : logs) {
+    QString name = qt(log.name);
+    bool ok = name.endsWith("O.INF"), errors = name.endsWith("E.INF");
+    QFile file("LOG/" + name);
+    QString title = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readLine()).trimmed() : QString();
+    QString when = name.left(15);
+    when = when.left(4) + "-" + when.mid(4, 2) + "-" + when.mid(6, 2) + " " + when.mid(9, 2) + ":" + when.mid(11, 2) +
+           ":" + when.mid(13, 2);
+    auto* item = new QTreeWidgetItem({when, ok ? "OK" : errors ? "Erreurs" : "En cours", title, name});
+    item->setIcon(1, ok ? ok_icon_ : errors ? error_icon_ : running_icon_);
+    journal_->addTopLevelItem(item);
+  }
+  for (int c = 0; c < journal_->columnCount(); ++c) journal_->resizeColumnToContents(c);
+}
+
+void Desk::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::ActivationChange && isActiveWindow()) refresh();
+  QMainWindow::changeEvent(e);
+}
+
+void Desk::build_menus() {
+  QMenu* file = menuBar()->addMenu("&Fichier");
+  connect(file->addAction(QString::fromUtf8("&Ouvrir un autre siège...")), &QAction::triggered,
+          [this] { open_office(); });
+  file->addSeparator();
+  QAction* quit = file->addAction("&Quitter");
+  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  connect(quit, &QAction::triggered, this, &QMainWindow::close);
+
+  QMenu* sales = menuBar()->addMenu("&Ventes");
+  for (const host::PluginEntry& e : host::registered_plugins()) {
+    std::string caption = e.caption;
+    if (!caption.empty() && caption.back() == '\0') caption.pop_back();
+    auto procedure = window_procedure(module_, e.procedure);
+    connect(sales->addAction(qt(caption)), &QAction::triggered, [this, procedure] { run([&] { procedure(); }); });
+  }
+  sales->addSeparator();
+  connect(sales->addAction("Exportation des ventes [Format DXR]"), &QAction::triggered,
+          [this] { run([this] { module_.exportvtesport2000(); }); });
+  connect(sales->addAction(QString::fromUtf8("Contrôle des exportations comptables...")), &QAction::triggered,
+          [this] { run([this] { run_control(module_, this); }); });
+
+  QMenu* help = menuBar()->addMenu("&Aide");
+  connect(help->addAction(QString::fromUtf8("À &propos")), &QAction::triggered, [this] {
+    QMessageBox::about(this, QString::fromUtf8("À propos"),
+                       QString::fromUtf8("Central Zabo Win %1\nÉchange des ventes du siège : exportations "
+                                         "comptables, inter-sièges et DXR, importations.")
+                           .arg(kVersion));
+  });
+}
+
+// A window of the menu; the journal shows its run once it is closed.
+template <class F>
+void Desk::run(F window) {
+  window();
+  refresh();
+}
+
+void Desk::open_office() {
+  QString dir =
+      QFileDialog::getExistingDirectory(this, QString::fromUtf8("Dossier du siège"), qt(host::current_folder()));
+  if (dir.isEmpty()) return;
+  if (!QFile::exists(dir + "/zabowin.db")) {
+    QMessageBox::warning(this, QString::fromUtf8("Siège"),
+                         QString::fromUtf8("Aucun siège dans %1 (zabowin -C DOSSIER init en crée un).").arg(dir));
+    return;
+  }
+  for (host::RecordFile* f : host::RecordFile::all()) f->close();
+  host::Database::close();
+  if (::chdir(QFile::encodeName(dir).constData()) != 0) {
+    QMessageBox::warning(this, QString::fromUtf8("Siège"), QString::fromUtf8("Impossible d'ouvrir %1.").arg(dir));
+    return;
+  }
+  refresh();
+}
+
+void Desk::show_log(QTreeWidgetItem* item) {
+  QFile file("LOG/" + item->text(3));
+  if (!file.open(QIODevice::ReadOnly)) return;
+  auto* viewer = new QDialog(this);
+  viewer->setObjectName("LOGVIEW");
+  viewer->setAttribute(Qt::WA_DeleteOnClose);
+  viewer->setWindowTitle(item->text(3));
+  auto* text = new QPlainTextEdit(QString::fromUtf8(file.readAll()));
+  text->setReadOnly(true);
+  auto* layout = new QVBoxLayout(viewer);
+  layout->addWidget(text);
+  auto* close = new QDialogButtonBox(QDialogButtonBox::Close);
+  connect(close, &QDialogButtonBox::rejected, viewer, &QDialog::reject);
+  layout->addWidget(close);
+  viewer->resize(760, 420);
+  viewer->show();
+}
+
+}  // namespace app

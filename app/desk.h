@@ -1,0 +1,43 @@
+// The head office's desk on the screen: the main window of `zabowin gui`, with the
+// menus Fichier, Ventes (the entries the plug-in registered) and Aide, the head office's
+// folder in the status bar, and the journal of its runs (LOG/, newest first), where a
+// double click shows a log's text. Built only with the desktop back-end (Qt 5).
+#pragma once
+
+#include <QMainWindow>
+
+class QApplication;
+class QLabel;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace app {
+
+struct Module;
+
+// Qt's own texts (the file and folder dialogs, their buttons) in French.
+void speak_french(QApplication& app);
+
+class Desk : public QMainWindow {
+ public:
+  explicit Desk(const Module& m);
+  // The folder and the journal as they are now.
+  void refresh();
+
+ protected:
+  void changeEvent(QEvent* e) override;
+
+ private:
+  void build_menus();
+  template <class F>
+  void run(F window);
+  void open_office();
+  void show_log(QTreeWidgetItem* item);
+
+  const Module& module_;
+  QTreeWidget* journal_ = nullptr;
+  QLabel* folder_ = nullptr;
+  QIcon ok_icon_, error_icon_, running_icon_;
+};
+
+}  // namespace app
