@@ -10,7 +10,7 @@ packages=(cmake ninja-build g++ pkg-config libsqlite3-dev sqlite3 libfmt-dev lib
 
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+  if [[ $(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true) != *"install ok installed"* ]]; then
     missing+=("$p")
   fi
 done
