@@ -41,6 +41,18 @@ const std::vector<CommandInfo>& command_table() {
   return table;
 }
 
+// The commands of the table that `cli` has, with their parser entries, in table order.
+std::vector<std::pair<CommandInfo, const CLI::App*>> commands_of(const CLI::App& cli) {
+  std::vector<std::pair<CommandInfo, const CLI::App*>> out;
+  for (const CommandInfo& c : command_table()) {
+    try {
+      out.emplace_back(c, cli.get_subcommand(c.name));
+    } catch (const CLI::OptionNotFound&) {
+    }
+  }
+  return out;
+}
+
 const CommandInfo* info_of(const std::string& name) {
   for (const CommandInfo& c : command_table())
     if (name == c.name) return &c;
@@ -170,13 +182,7 @@ std::string overview(const CLI::App& cli) {
            0) +
       "\n";
   std::string group;
-  for (const CommandInfo& c : command_table()) {
-    const CLI::App* sub = nullptr;
-    try {
-      sub = cli.get_subcommand(c.name);
-    } catch (const CLI::OptionNotFound&) {
-      continue;
-    }
+  for (const auto& [c, sub] : commands_of(cli)) {
     if (group != c.group) {
       group = c.group;
       out += "\n" + group + "\n";
@@ -233,13 +239,7 @@ std::string man_page(const CLI::App& cli) {
          "office (made by init, demo or demo\\-data). Dates are dd/mm/yyyy or yyyy\\-mm\\-dd; store lists 1,5,12 "
          "or 3\\-7.\n";
   std::string group;
-  for (const CommandInfo& c : command_table()) {
-    const CLI::App* sub = nullptr;
-    try {
-      sub = cli.get_subcommand(c.name);
-    } catch (const CLI::OptionNotFound&) {
-      continue;
-    }
+  for (const auto& [c, sub] : commands_of(cli)) {
     if (group != c.group) {
       group = c.group;
       out += ".SH \"" + roff(group) + "\"\n";
@@ -258,13 +258,7 @@ std::string man_page(const CLI::App& cli) {
 
 std::string bash_completion(const CLI::App& cli) {
   std::string commands, cases;
-  for (const CommandInfo& c : command_table()) {
-    const CLI::App* sub = nullptr;
-    try {
-      sub = cli.get_subcommand(c.name);
-    } catch (const CLI::OptionNotFound&) {
-      continue;
-    }
+  for (const auto& [c, sub] : commands_of(cli)) {
     commands += std::string(commands.empty() ? "" : " ") + c.name;
     std::string options = "--help";
     for (const CLI::Option* opt : sub->get_options())

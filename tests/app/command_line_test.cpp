@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/app/run_program.h"
 #include "tests/export_compta/sales_day_fixture.h"
 #include "tests/temp_office.h"
 
@@ -19,27 +20,12 @@ namespace {
 
 using nlohmann::json;
 
-struct Result {
-  int status;
-  std::string out;  // standard output
-  std::string err;  // standard error
-};
+using testing_support::Result;
 
+// zabowin with today fixed; standard error kept apart from the output.
 Result zabowin(const std::string& args, const std::string& now = "2010-06-06T09:30:15") {
-  std::string command = "ZABOWIN_NOW=" + now + " " + std::getenv("ZABOWIN_BUILD") + "/zabowin " + args + " 2>err.txt";
-  std::FILE* pipe = popen(command.c_str(), "r");
-  Result r{-1, "", ""};
-  if (!pipe) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-  int status = pclose(pipe);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream err("err.txt");
-  std::stringstream text;
-  text << err.rdbuf();
-  r.err = text.str();
-  return r;
+  return testing_support::run_program("ZABOWIN_NOW=" + now + " " + testing_support::build_dir() + "/zabowin " + args,
+                                      true);
 }
 
 class CommandLine : public testing_support::TempOffice {

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "tests/app/run_program.h"
 #include "tests/export_compta/sales_day_fixture.h"
 #include "tests/temp_office.h"
 
@@ -20,24 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status;
-  std::string out;
-};
+using testing_support::build_dir;
+using testing_support::Result;
 
-Result run(const std::string& command) {
-  std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  Result r{-1, ""};
-  if (!pipe) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-  int status = pclose(pipe);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-std::string build_dir() { return std::getenv("ZABOWIN_BUILD"); }
+Result run(const std::string& command) { return testing_support::run_program(command); }
 Result zabowin(const std::string& args) { return run(build_dir() + "/zabowin -C office " + args); }
 
 // Another process holding the head office's records for writing (an import on another

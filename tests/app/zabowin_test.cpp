@@ -9,28 +9,17 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "tests/app/run_program.h"
 #include "tests/export_compta/sales_day_fixture.h"
 #include "tests/temp_office.h"
 
 namespace {
 
-struct Result {
-  int status;
-  std::string out;
-};
+using testing_support::Result;
 
 Result zabowin(const std::string& args, const std::string& now = "") {
-  std::string command = (now.empty() ? "" : "ZABOWIN_NOW=" + now + " ") + std::getenv("ZABOWIN_BUILD") + "/zabowin " +
-                        args + " 2>&1";
-  std::FILE* pipe = popen(command.c_str(), "r");
-  Result r{-1, ""};
-  if (!pipe) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-  int status = pclose(pipe);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return testing_support::run_program((now.empty() ? "" : "ZABOWIN_NOW=" + now + " ") + testing_support::build_dir() +
+                                      "/zabowin " + args);
 }
 
 using Zabowin = testing_support::TempOffice;
