@@ -26,8 +26,9 @@ int32_t P_MJ_VTE(int32_t DATEMIN, int32_t DATEMAX, int16_t MAGMIN, int16_t MAGMA
   if (!db) return -1;
   for (RecordFile* f : {&ENTVTE, &DEBIT, &DETVTE, &ARTICLE})
     if (!f->create_storage()) return -1;
+  // A transaction of its own (through the database, so that a dry run takes it back too).
   bool own_transaction = sqlite3_get_autocommit(db->handle()) != 0;
-  if (own_transaction && !db->exec("BEGIN IMMEDIATE")) return -1;
+  if (own_transaction && !db->begin_transaction(kBusyTimeoutMs / 1000)) return -1;
 
   sqlite3_stmt* lines = db->statement(
       "SELECT l.rowid, l.NO_CRITMOD, e.CODE_MAG, l.TAILLE, l.QTE, l.PV, l.PVT, l.DATE_VTE "
@@ -68,7 +69,7 @@ int32_t P_MJ_VTE(int32_t DATEMIN, int32_t DATEMAX, int16_t MAGMIN, int16_t MAGMA
   }
   ok = ok && run(*db, "UPDATE ENTVTE SET ETAT = 2 WHERE DATE_ENT BETWEEN ?1 AND ?2 AND CODE_MAG BETWEEN ?3 AND ?4",
                  {DATEMIN, DATEMAX, uint16_t(MAGMIN), uint16_t(MAGMAX)});
-  if (own_transaction) ok = db->exec(ok ? "COMMIT" : "ROLLBACK") && ok;
+  if (own_transaction) ok = (ok ? db->commit() : db->rollback()) && ok;
   db->touch_all();
   return ok ? int32_t(todo.size()) : -1;
 }

@@ -146,6 +146,11 @@ TEST_F(CommandLine, ADryRunListsWhatItWouldDeleteAndChangesNothing) {
   EXPECT_EQ(file("office/zabowin.db"), records);
   EXPECT_EQ(file("office/zabowin.ini"), settings);
   EXPECT_EQ(json::parse(zabowin("-C office dump DEBIT").out).size(), tickets);  // ticket 2 still there
+  // The sales update after the import (its own transaction) is taken back too.
+  Result updated = zabowin("-C office import " + std::filesystem::absolute(vten).string() +
+                           " --rfs 12 --no-stock --auto-update --dry-run --json");
+  EXPECT_EQ(json::parse(updated.out)["dry_run"], true) << updated.out;
+  EXPECT_EQ(file("office/zabowin.db"), records);
 }
 
 TEST_F(CommandLine, StatusShowsEveryStoreCodeAsStored) {
