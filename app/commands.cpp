@@ -638,21 +638,6 @@ bool store_window_script(const uint8_t* tmag, std::string& script) {
 
 std::string clip_blanks(std::string_view s) { return std::string(host::clip(s)); }
 
-// A whole text file ("" when it cannot be read).
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// A message box's text with its "|" line breaks as real ones.
-std::string one_line_per_row(std::string text) {
-  for (char& c : text)
-    if (c == '|') c = '\n';
-  return text;
-}
-
 // The export states of the window's list, in the command line's language.
 constexpr const char* kLegends[] = {
     "exported, no ticket now",

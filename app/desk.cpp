@@ -105,7 +105,7 @@ void Desk::build_menus() {
           [this] { open_office(); });
   file->addSeparator();
   QAction* quit = file->addAction("&Quitter");
-  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
   connect(quit, &QAction::triggered, this, &QMainWindow::close);
 
   QMenu* sales = menuBar()->addMenu("&Ventes");
