@@ -54,7 +54,8 @@ Desk::Desk(const Module& m) : module_(m) {
     *icon = *drawn;
   }
   setObjectName("zabowin");
-  setWindowIcon(*static_cast<QIcon*>(host::desktop_icon("main1.ico")));
+  std::unique_ptr<QIcon> window_icon(static_cast<QIcon*>(host::desktop_icon("main1.ico")));
+  setWindowIcon(*window_icon);
   build_menus();
   journal_ = new QTreeWidget;
   journal_->setObjectName("JOURNAL");
