@@ -573,9 +573,11 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
     }
     moves.clear();
   };
-  // Deletes the detail lines of the ticket NO_DEBIT from position `after` + 1 on, each
-  // giving back its stock; `what` names the ticket in the log lines.
-  auto DELETE_LINES_AFTER = [&](uint32_t no_debit, int64_t after, const std::string& what) {
+  // Deletes the detail lines of the ticket NO_DEBIT from position `after` + 1 on; each
+  // gives back its stock when `give_back` (a line removed at the source; the lines of a
+  // ticket deleted by a group's clean-up leave the counters as they are). `what` names
+  // the ticket in the log lines.
+  auto DELETE_LINES_AFTER = [&](uint32_t no_debit, int64_t after, bool give_back, const std::string& what) {
     int64_t position = 0;
     DVT.NO_DEBIT = no_debit;
     DETVTE.set_from(DVT_K_NO_DEB);
@@ -584,7 +586,7 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
       DetvteRecord line = DVT;
       DETVTE.del();
       if (!written("Erreur suppression detvte ")) return false;
-      MOINSTOCK(line);
+      if (give_back) MOINSTOCK(line);
       moves[line.NO_DETVTE] = StockMove{};
       ++done.lines_deleted;
       if (!what.empty())
@@ -604,7 +606,7 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
     std::string what = "Vente du " + FORMAT(t.date, "@d6") + " magasin " + FORMAT(t.store, "@n05") + " caisse " +
                        std::to_string(t.till) + cp(" débit ") + std::to_string(t.ticket);
     int64_t before = done.lines_deleted;
-    if (DELETE_LINES_AFTER(t.NO_DEBIT, t.last_position, what) && done.lines_deleted > before)
+    if (DELETE_LINES_AFTER(t.NO_DEBIT, t.last_position, true, what) && done.lines_deleted > before)
       LISTEJOURNEE.insert({t.store, t.date});
   };
 
@@ -630,7 +632,7 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
       DEBIT.del();
       if (!written("Erreur suppression debit ")) return;
       ++done.tickets_deleted;
-      if (!DELETE_LINES_AFTER(DEB.NO_DEBIT, 0, "")) return;
+      if (!DELETE_LINES_AFTER(DEB.NO_DEBIT, 0, false, "")) return;
       BOTLOG(cp("Suppression du débit de la Vente du ") + FORMAT(OLDDATE, "@d6") + " magasin " +
              std::to_string(OLDMAG) + " caisse " + std::to_string(OLDCAISSE) + cp(" débit ") +
              std::to_string(deleted));

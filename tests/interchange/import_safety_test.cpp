@@ -219,6 +219,17 @@ TEST_F(ImportSafety, ALineRemovedAtTheSourceGoesHereToo) {
   EXPECT_FLOAT_EQ(objectives[0]["REALISE"].get<float>(), 30.0f);
 }
 
+TEST_F(ImportSafety, ATicketDeletedByTheGroupCleanUpLeavesTheCountersAsTheyAre) {
+  // Tickets 1 and 2 of till 1; then a file of ticket 1 and a ticket of till 2: ticket 2
+  // goes with its line, and (as the Parts say) the counters keep its sale.
+  const std::string till2 = "04/06/2010;12;2;1;0;0;ESP;0;;0;;0;;0;0;0;0;0;0;;0;0;00:00:00;;;0";
+  ASSERT_EQ(import({sale(1, 1, 1, "10"), sale(2, 2, 1, "20"), till2}), 0);
+  EXPECT_EQ(sold(), 3);
+  EXPECT_EQ(import({sale(1, 1, 1, "10"), till2}), 0);
+  EXPECT_EQ(counts(), (Counts{1, 2, 1}));
+  EXPECT_EQ(sold(), 3);
+}
+
 // A file of one line of 100 MB: the line is refused by its number and read past; the
 // memory of the process stays far below the line's size.
 TEST_F(ImportSafety, ALineOfAHundredMegabytesKeepsMemoryFlat) {
