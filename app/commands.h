@@ -12,7 +12,8 @@
 
 namespace app {
 
-inline constexpr const char* kVersion = "0.1.0";
+// The one version of the program: the project's, given by the build (CMakeLists.txt).
+inline constexpr const char* kVersion = ZABO_VERSION;
 
 // Changes into the data folder, creating it when missing and `create`; prints why when
 // it cannot.

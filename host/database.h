@@ -37,7 +37,6 @@ class Database {
   // Write generations: each write to a table advances its number, so that a walk knows
   // when its statement may no longer see the table as it is.
   uint64_t generation(const std::string& table) { return generations_[table]; }
-  void touch(const std::string& table) { ++generations_[table]; }
   // The counter itself, which stays in place while the connection lives (a file keeps
   // it at hand instead of looking its table up on every read).
   uint64_t& generation_slot(const std::string& table) { return generations_[table]; }

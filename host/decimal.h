@@ -30,11 +30,6 @@ struct Decimal {
   static constexpr int64_t kMaxUnits = pow10(P) - 1;
   int64_t units = 0;
 
-  static Decimal from_units(int64_t u) { Decimal d; d.units = u; return d; }
-  static Decimal from_whole(int64_t w) { return from_units(w * pow10(S)); }
-  // True when `units` fits the p digits of the field.
-  static bool fits(int64_t u) { return u <= kMaxUnits && u >= -kMaxUnits; }
-
   std::string str() const { return format_scaled(units, S); }
   // The amount in hundredths, truncated towards zero (for S >= 2) or scaled up.
   int64_t hundredths() const { return S >= 2 ? units / pow10(S - 2) : units * pow10(2 - S); }

@@ -98,16 +98,6 @@ std::vector<std::string> HeadlessBackend::problems() const {
   return problems_;
 }
 
-std::vector<std::string> HeadlessBackend::windows_opened() const {
-  std::lock_guard lock(mutex_);
-  return opened_;
-}
-
-size_t HeadlessBackend::pending_actions() const {
-  std::lock_guard lock(mutex_);
-  return script_.size() - next_;
-}
-
 void HeadlessBackend::snapshot(Window& w, const Control& c) {
   if (c.kind != ControlKind::kList || c.name.empty()) return;
   std::lock_guard lock(mutex_);

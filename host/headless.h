@@ -56,13 +56,11 @@ class HeadlessBackend : public WindowBackend {
   std::vector<ListRow> list_rows(const std::string& window, const std::string& control) const;
   // Script actions that could not be carried out.
   std::vector<std::string> problems() const;
-  std::vector<std::string> windows_opened() const;
   // Called for every message box shown (the command line prints them).
   void on_message(std::function<void(const ShownMessage&)> f) { on_message_ = std::move(f); }
   // Called whenever a progress bar shows a new value, with the window's title (a host
   // text) and the value; the command line draws it on the terminal.
   void on_progress(std::function<void(const std::string& title, int value)> f) { on_progress_ = std::move(f); }
-  size_t pending_actions() const;
   // The rows a list shows at once (20 unless set; 0: every row, as on a very tall screen).
   void set_list_height(int rows) { list_height_ = rows; }
 

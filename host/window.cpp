@@ -178,11 +178,6 @@ void Window::set_text(int id, std::string text) {
   if (open_) backend().changed(*this, id);
 }
 
-void Window::set_icon(int id, std::string icon) {
-  control(id).icon = std::move(icon);
-  if (open_) backend().changed(*this, id);
-}
-
 void Window::enable(int id, bool on) {
   control(id).disabled = !on;
   if (open_) backend().changed(*this, id);
@@ -211,7 +206,6 @@ void Window::set_format(int id, std::string format) {
   if (open_) backend().changed(*this, id);
 }
 
-void Window::set_timer(int hundredths) { spec_.timer = hundredths; }
 
 int Window::visible_rows(int id) { return backend().visible_rows(*this, id); }
 

@@ -138,7 +138,6 @@ class Window {
   // Properties; each change is shown at once.
   void set_title(std::string title);
   void set_text(int id, std::string text);
-  void set_icon(int id, std::string icon);
   void enable(int id, bool on = true);
   void hide(int id, bool on = true);
   void set_rows(int id, std::vector<ListRow> rows);
@@ -146,7 +145,6 @@ class Window {
   void set_format(int id, std::string format);
   // How many rows of the list the back-end shows at once (0: every row).
   int visible_rows(int id);
-  void set_timer(int hundredths);
   int timer() const { return spec_.timer; }
   // Shows the bound values again (one control, or all with 0).
   void display(int id = 0);
