@@ -57,7 +57,7 @@ void CONTROLEXPORTVTE(uint8_t& MYERROR, uint8_t* TMAG, uint8_t SELM, std::string
     RECORDSTATUS = 1;
     if (!progress.read_error().empty()) {
       MYERROR = 1;
-      BOTLOG(cp("Erreur de lecture du fichier ENTVTE : ") + progress.read_error());
+      BOTLOG(progress.read_error());
     }
   };
 

@@ -120,7 +120,7 @@ void EXPORTVTE(int32_t DATED, int32_t DATEF, const uint8_t* TMAG, uint8_t SELM, 
     RECORDSTATUS = 1;
     LOCALRESPONSE = 1;
     if (!progress.read_error().empty())
-      FAIL(cp("Erreur de lecture du fichier ENTVTE : ") + progress.read_error());
+      FAIL(progress.read_error());
   };
 
   // Step 5: one sales day of the walk.

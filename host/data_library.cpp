@@ -39,10 +39,14 @@ void release_file(TextFile& file) {
   if (file.Used > 0 && --file.Used == 0) file.close();
 }
 
+std::string read_error_text(std::string_view file, std::string_view reason) {
+  return "Erreur de lecture du fichier " + std::string(file) + " : " + std::string(reason);
+}
+
 void StandardWarning(int code, std::string_view text) {
   std::string message;
   if (code == kWarnRecordFetchError) {
-    message = "Erreur de lecture du fichier " + std::string(text) + " : " + ERROR();
+    message = read_error_text(text, ERROR());
   } else if (code == kWarnViewOpenError) {
     message = cp("Impossible de préparer la lecture des enregistrements : ") + ERROR();
   } else {

@@ -33,6 +33,9 @@ constexpr int kWarnViewOpenError = 36;
 // Shows the host's standard warning (35: a read failed, naming the file; 36: a record
 // walk could not be prepared).
 void StandardWarning(int code, std::string_view text = "");
+// The line of a read that failed: "Erreur de lecture du fichier FILE : REASON" (the text of
+// the standard warning 35, also logged by the runs).
+std::string read_error_text(std::string_view file, std::string_view reason);
 
 // Window position and size of the innermost open window, kept in the INI file under the
 // procedure's name.

@@ -45,14 +45,14 @@ bool CONTROLVENTE(const TLISTEJOURNEE& LISTEJOURNEE, uint8_t& MYERROR) {
   };
   auto read_failed = [&](const RecordFile& file) {
     if (!is_read_failure(ERRORCODE())) return false;
-    fail(cp("Erreur de lecture du fichier ") + file.name() + " : " + ERROR());
+    fail(read_error_text(file.name(), ERROR()));
     return true;
   };
   auto GETNEXTRECORD = [&] {
     if (failed || progress.read_next(ENTVTE, ENTVTE.record_bytes())) return;
     RECORDSTATUS = 1;
     LOCALRESPONSE = 1;
-    if (!progress.read_error().empty()) fail(cp("Erreur de lecture du fichier ENTVTE : ") + progress.read_error());
+    if (!progress.read_error().empty()) fail(progress.read_error());
   };
 
   // Step 3: one sales day.

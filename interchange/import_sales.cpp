@@ -174,7 +174,7 @@ std::string recognise_file(const std::string& path) {
   int code = ERRORCODE();
   std::string text = ERROR();
   FICHIER_ASCII.set();
-  if (code != 0 && code != kRecordNotAvailable) return "Erreur de lecture du fichier " + path + " : " + text;
+  if (code != 0 && code != kRecordNotAvailable) return read_error_text(path, text);
   if (seen == 0) return "";
   return cp("Erreur : le fichier ") + path + cp(" n'est pas un fichier de ventes (") + first_reason + ")";
 }
@@ -339,7 +339,7 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
   // failure means the records were not seen, and ends the run.
   auto read_ok = [&](const RecordFile& file) {
     if (!is_read_failure(ERRORCODE())) return true;
-    fail_run(cp("Erreur de lecture du fichier ") + file.name() + " : " + ERROR());
+    fail_run(read_error_text(file.name(), ERROR()));
     return false;
   };
   // Step 6: a changed sales day.
@@ -871,7 +871,7 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
     if (ERRORCODE() != kRecordNotAvailable) {
       std::string reason = ERROR();
       StandardWarning(kWarnRecordFetchError, "FICHIER_ASCII");
-      fail_run("Erreur de lecture du fichier " + path + " : " + reason);
+      fail_run(read_error_text(path, reason));
       return false;
     }
     RECORDSTATUS = 1;

@@ -79,8 +79,7 @@ std::string EXPORTVENTE(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, uin
   // A read that failed (not the end of a walk, not an absent record) ends the export
   // too: the file would lack what could not be read.
   auto read_failed = [&](const RecordFile& walked) {
-    if (!is_read_failure(ERRORCODE())) return false;
-    file.abandon(cp("Erreur de lecture du fichier ") + walked.name() + " : " + ERROR(), MYERROR);
+    if (!file.abandon_on_read_failure(walked, MYERROR)) return false;
     FILE_FAILED();
     return true;
   };

@@ -76,7 +76,7 @@ bool ProgressWindow::read_next(host::RecordFile& file, int32_t amount) {
     return true;
   }
   if (host::ERRORCODE() != host::kRecordNotAvailable) {
-    read_error_ = host::ERROR();
+    read_error_ = host::read_error_text(file.name(), host::ERROR());
     host::StandardWarning(host::kWarnRecordFetchError, file.name());
   }
   finish();

@@ -57,8 +57,9 @@ class ProgressWindow {
   // record's bytes). At the end of the file, or on a read error (the standard warning 35
   // naming the file), the walk is complete (finish) and the result is false.
   bool read_next(host::RecordFile& file, int32_t amount = 1);
-  // The reason of the read error that ended the walk ("" when it reached the end of the
-  // file): the records after it were not seen, so the run cannot count as complete.
+  // The line of the read error that ended the walk ("Erreur de lecture du fichier ..."; ""
+  // when it reached the end of the file): the records after it were not seen, so the run
+  // cannot count as complete.
   const std::string& read_error() const { return read_error_; }
 
  private:

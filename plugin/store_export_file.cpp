@@ -78,11 +78,14 @@ void StoreExportFile::close(uint8_t& MYERROR) {
   if (closes && ERRORCODE() != 0 && !failed_) error(cp("Erreur d'écriture du fichier "), MYERROR);
 }
 
-void StoreExportFile::abandon(const std::string& log_line, uint8_t& MYERROR) {
-  if (failed_) return;
-  BOTLOG(log_line);
-  MYERROR = 1;
-  failed_ = true;
+bool StoreExportFile::abandon_on_read_failure(const RecordFile& walked, uint8_t& MYERROR) {
+  if (!is_read_failure(ERRORCODE())) return false;
+  if (!failed_) {
+    BOTLOG(read_error_text(walked.name(), ERROR()));
+    MYERROR = 1;
+    failed_ = true;
+  }
+  return true;
 }
 
 void StoreExportFile::finish(bool keep, uint8_t& MYERROR) {

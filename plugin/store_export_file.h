@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "host/published_file.h"
+#include "host/record_file.h"
 
 namespace plugin {
 
@@ -36,9 +37,10 @@ class StoreExportFile {
   bool add(const std::string& line, uint8_t& MYERROR);
   // Closes the file, reporting what could not be written.
   void close(uint8_t& MYERROR);
-  // The export cannot be complete (a read of the records failed): `log_line` is
-  // logged, MYERROR set, and the file will not appear.
-  void abandon(const std::string& log_line, uint8_t& MYERROR);
+  // After a read of `walked`: when it failed (not the end of a walk, not an absent
+  // record), the export cannot be complete: "Erreur de lecture du fichier ..." is logged,
+  // MYERROR set, the file will not appear, and the result is true.
+  bool abandon_on_read_failure(const host::RecordFile& walked, uint8_t& MYERROR);
   bool failed() const { return failed_; }
   // Closes the file if still open; publishes it under its name when `keep` and it was
   // written completely (under the next second's name when another process took the
