@@ -10,6 +10,7 @@
 #include "host/log_library.h"
 #include "host/paths.h"
 #include "host/text.h"
+#include "host/text_file.h"
 #include "host/threads.h"
 #include "plugin/procedures.h"
 #include "tests/export_compta/sales_day_fixture.h"
@@ -159,6 +160,18 @@ TEST_F(DxrExport, NamePartsThatWouldLeaveTheFolderMakeNoFile) {
   EXPECT_TRUE(std::filesystem::is_empty("out"));
   EXPECT_TRUE(list_folder("*S2K").empty());
   EXPECT_NE(log().find("Erreur de paramètre : identifiant de fichier ou code société invalide"), std::string::npos);
+}
+
+TEST_F(DxrExport, ADiskFullMidwayPublishesNothing) {
+  // The disk fills after the first record: no file without its closing record appears.
+  TextFile::limit_writes_for_tests(200);
+  uint8_t error = 0;
+  EXPORTVENTESPORT2000(day("2010-06-04"), 5, 12, error, "", "12\t123", "F1", "S2K");
+  TextFile::limit_writes_for_tests(-1);
+  EXPECT_EQ(error, 1);
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    EXPECT_EQ(e.path().filename().string().find("F1"), std::string::npos) << e.path();
+  EXPECT_NE(log().find("Erreur d'écriture du fichier F1      20100604153012S2K : "), std::string::npos) << log();
 }
 
 TEST_F(DxrExport, AFileOfTicketsWithoutLinesIsKept) {

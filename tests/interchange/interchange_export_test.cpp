@@ -9,6 +9,7 @@
 #include "host/headless.h"
 #include "host/log_library.h"
 #include "host/paths.h"
+#include "host/text_file.h"
 #include "interchange/interchange_format.h"
 #include "plugin/procedures.h"
 #include "tests/export_compta/sales_day_fixture.h"
@@ -191,6 +192,18 @@ TEST_F(InterchangeExport, ALineBreakInALabelKeepsTheLineWholeThroughExportAndImp
   EXPECT_NE(log().find("Modification du détail vente n° 1 de la Vente du 03/06/2010 magasin 00012 caisse 2"),
             std::string::npos)
       << log();
+}
+
+TEST_F(InterchangeExport, ADiskFullMidwayPublishesNothing) {
+  // The disk fills after the first line: the other office never gets half a store.
+  TextFile::limit_writes_for_tests(150);
+  uint8_t error = 0;
+  EXPORTVENTE(day("2010-06-04"), 2, 12, error, "", "12\t12");
+  TextFile::limit_writes_for_tests(-1);
+  EXPECT_EQ(error, 1);
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    EXPECT_EQ(e.path().filename().string().find("VTEN"), std::string::npos) << e.path();
+  EXPECT_EQ(log().rfind("Erreur d'écriture du fichier VTEN0001220100604153012.txt : ", 0), 0u) << log();
 }
 
 }  // namespace
