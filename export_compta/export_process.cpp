@@ -94,7 +94,7 @@ void EXPORTVTE(int32_t DATED, int32_t DATEF, const uint8_t* TMAG, uint8_t SELM, 
   for (RecordFile* f : files) use_file(*f);
   if (!run.begin(kWriteRunTimeoutSeconds)) {
     FAIL(hold_failure_text());
-  } else if (!publication.begin(path, true)) {
+  } else if (!publication.begin(path, PublishedFile::Existing::kContinue)) {
     FAIL(cp("Erreur de création du fichier d'exportation ") + path + " : " + ERROR());
   } else {
     NAME_ASCII = publication.temporary_path();

@@ -11,12 +11,14 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
 #include "host/cp1252.h"
 #include "host/error_state.h"
 #include "host/paths.h"
+#include "host/published_file.h"
 
 namespace host {
 namespace {
@@ -57,24 +59,19 @@ class IniLock {
   int fd_ = -1;
 };
 
-// Writes `text` as the whole new content of `path`: to a temporary file beside it,
-// pushed to the disk, then renamed over it, so that a reader sees the old file or the
-// new one and never a part of either.
-bool replace_file(const std::string& path, const std::string& text) {
-  auto slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temporary = folder + "." + name + "." + std::to_string(::getpid()) + ".tmp";
-  ::unlink(temporary.c_str());
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size()) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (ok && ::rename(temporary.c_str(), path.c_str()) == 0) return true;
-  int err = errno;
-  ::unlink(temporary.c_str());
-  errno = err;
-  return false;
+// Writes `text` as the whole new content of the INI file: a reader sees the old file or
+// the new one, never a part of either (host/published_file.h).
+bool replace_file(std::string_view file, const std::string& text) {
+  PublishedFile published;
+  if (!published.begin(file, PublishedFile::Existing::kReplace)) return false;
+  std::FILE* out = std::fopen(native_path(published.temporary_path()).c_str(), "wb");
+  bool ok = out && std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  if (out && std::fclose(out) != 0) ok = false;
+  if (!ok) {
+    set_errno_error(errno ? errno : EIO, file);
+    return false;
+  }
+  return published.publish();
 }
 
 }  // namespace
@@ -116,10 +113,11 @@ bool PUTINI(std::string_view section, std::string_view key, std::string_view val
   }
   ini.SetValue(to_utf8(section).c_str(), to_utf8(key).c_str(), to_utf8(value).c_str());
   std::string text;
-  if (ini.Save(text, false) < 0 || !replace_file(path, text)) {
-    set_errno_error(errno ? errno : EIO, file);
+  if (ini.Save(text, false) < 0) {
+    set_error(kFileSystemError, "Cannot write the INI file " + std::string(file));
     return false;
   }
+  if (!replace_file(file, text)) return false;
   clear_error();
   return true;
 }

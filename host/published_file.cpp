@@ -51,7 +51,7 @@ bool is_symbolic_link(std::string_view host_path) {
 
 PublishedFile::~PublishedFile() { discard(); }
 
-bool PublishedFile::begin(std::string_view final_path, bool continue_existing) {
+bool PublishedFile::begin(std::string_view final_path, Existing existing) {
   discard();
   final_ = std::string(final_path);
   std::string native = native_path(final_);
@@ -61,18 +61,19 @@ bool PublishedFile::begin(std::string_view final_path, bool continue_existing) {
   temporary_ = folder + "." + name + "." + std::to_string(::getpid()) + ".tmp";
 
   struct stat st;
-  replaces_ = false;
+  replaces_ = existing == Existing::kReplace;
   name_taken_ = false;
-  if (::lstat(native.c_str(), &st) == 0) {
+  bool continues = false;
+  if (existing != Existing::kReplace && ::lstat(native.c_str(), &st) == 0) {
     if (S_ISLNK(st.st_mode)) {
       set_errno_error(ELOOP, final_);
       return false;
     }
-    if (!continue_existing || !S_ISREG(st.st_mode)) {
+    if (existing != Existing::kContinue || !S_ISREG(st.st_mode)) {
       set_errno_error(EEXIST, final_);
       return false;
     }
-    replaces_ = true;
+    replaces_ = continues = true;
   }
   std::string temp_native = native_path(temporary_);
   int fd = ::open(temp_native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -88,7 +89,7 @@ bool PublishedFile::begin(std::string_view final_path, bool continue_existing) {
   ::close(fd);
   remember_temporary_file(temp_native);
   active_ = true;
-  if (replaces_ && !copy_existing()) {
+  if (continues && !copy_existing()) {
     int err = errno;
     discard();
     set_errno_error(err, final_);

@@ -8,9 +8,11 @@
 // rename itself durable. A file that is not published is removed: by discard(), by the
 // destructor, or by the handler of SIGINT/SIGTERM (host/interruption.h).
 //
-// The final name is never replaced, except by a run that continues the file already
-// there: its content is copied into the temporary file first, and publishing replaces
-// it with the continued whole. A symbolic link standing at the final name is refused.
+// What stands at the final name decides (`Existing`): an export never replaces another
+// file (kRefuse), a run that continues a file copies it into the temporary file first and
+// publishing replaces it with the continued whole (kContinue), and a file rewritten whole,
+// such as the INI file, just replaces it (kReplace). Only kReplace accepts a symbolic link
+// at the final name, which it replaces (the link, never its target).
 #pragma once
 
 #include <string>
@@ -25,10 +27,12 @@ class PublishedFile {
   PublishedFile& operator=(const PublishedFile&) = delete;
   ~PublishedFile();
 
-  // Creates the temporary file for `final_path` (a host path). With `continue_existing`,
-  // a regular file already at the final name is copied into it. False, with the error
-  // state set, when the folder or the file cannot be used.
-  bool begin(std::string_view final_path, bool continue_existing);
+  enum class Existing { kRefuse, kContinue, kReplace };
+
+  // Creates the temporary file for `final_path` (a host path). False, with the error
+  // state set, when the folder or the file cannot be used, or when what stands at the
+  // final name is refused.
+  bool begin(std::string_view final_path, Existing existing);
 
   // Host paths: where the lines are written, and where they appear.
   const std::string& temporary_path() const { return temporary_; }
@@ -50,7 +54,7 @@ class PublishedFile {
   std::string final_;
   std::string temporary_;
   bool active_ = false;
-  bool replaces_ = false;  // the final name holds the file this one continues
+  bool replaces_ = false;  // publishing replaces what stands at the final name
   bool name_taken_ = false;
 };
 

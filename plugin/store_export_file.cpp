@@ -43,7 +43,7 @@ void StoreExportFile::error(std::string_view what, uint8_t& MYERROR) {
 }
 
 bool StoreExportFile::create(uint8_t& MYERROR) {
-  if (!publication_.begin(path_, false)) {
+  if (!publication_.begin(path_, PublishedFile::Existing::kRefuse)) {
     error(cp("Erreur de création du fichier "), MYERROR);
     return false;
   }

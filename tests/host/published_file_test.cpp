@@ -44,7 +44,7 @@ void write_lines(const std::string& path, std::initializer_list<const char*> lin
 
 TEST_F(PublishedFileTest, AppearsUnderItsNameOnlyWhenPublished) {
   PublishedFile file;
-  ASSERT_TRUE(file.begin("out.csv", false)) << ERROR();
+  ASSERT_TRUE(file.begin("out.csv", PublishedFile::Existing::kRefuse)) << ERROR();
   EXPECT_EQ(file.temporary_path(), ".out.csv." + std::to_string(getpid()) + ".tmp");
   write_lines(file.temporary_path(), {"E;20100604;012", "D;01"});
   EXPECT_FALSE(file_exists("out.csv"));
@@ -61,17 +61,17 @@ TEST_F(PublishedFileTest, NeverReplacesNorFollowsWhatStandsAtTheName) {
 
   PublishedFile file;
   for (const char* name : {"link.csv", "dangling.csv"})
-    for (bool continuing : {false, true}) {
-      EXPECT_FALSE(file.begin(name, continuing)) << name;
+    for (auto existing : {PublishedFile::Existing::kRefuse, PublishedFile::Existing::kContinue}) {
+      EXPECT_FALSE(file.begin(name, existing)) << name;
       EXPECT_NE(ERROR().find(name), std::string::npos) << ERROR();
     }
-  EXPECT_FALSE(file.begin("taken.csv", false));
+  EXPECT_FALSE(file.begin("taken.csv", PublishedFile::Existing::kRefuse));
   EXPECT_FALSE(file_exists("nowhere/missing.txt"));
   EXPECT_EQ(read_file("target.txt"), "someone else's");
 
   // A file published by someone else between the start and the end: the name is taken,
   // the lines stay in the temporary file for another name.
-  ASSERT_TRUE(file.begin("late.csv", false));
+  ASSERT_TRUE(file.begin("late.csv", PublishedFile::Existing::kRefuse));
   write_lines(file.temporary_path(), {"mine"});
   std::ofstream("late.csv") << "theirs";
   EXPECT_FALSE(file.publish());
@@ -86,7 +86,7 @@ TEST_F(PublishedFileTest, ContinuesAnExistingFileAndDiscardsWhatIsNotPublished) 
   std::ofstream("day.csv") << "E;1\r\n";
   {
     PublishedFile file;
-    ASSERT_TRUE(file.begin("day.csv", true));
+    ASSERT_TRUE(file.begin("day.csv", PublishedFile::Existing::kContinue));
     write_lines(file.temporary_path(), {"E;2"});
     EXPECT_EQ(read_file("day.csv"), "E;1\r\n");  // readers see the old whole until the end
     ASSERT_TRUE(file.publish());
@@ -94,7 +94,7 @@ TEST_F(PublishedFileTest, ContinuesAnExistingFileAndDiscardsWhatIsNotPublished) 
   EXPECT_EQ(read_file("day.csv"), "E;1\r\nE;2\r\n");
   {
     PublishedFile file;
-    ASSERT_TRUE(file.begin("day.csv", true));
+    ASSERT_TRUE(file.begin("day.csv", PublishedFile::Existing::kContinue));
     write_lines(file.temporary_path(), {"E;3"});
   }  // never published
   EXPECT_EQ(read_file("day.csv"), "E;1\r\nE;2\r\n");
@@ -122,7 +122,7 @@ TEST_F(PublishedFileTest, AStoppedRunLeavesNoFileAndAFailedLog) {
       std::string log = LOGBOTNAMEFILE();
       BOTLOG("Exportation des ventes", log);
       PublishedFile file;
-      if (!file.begin("VTE.CSV", false)) _exit(3);
+      if (!file.begin("VTE.CSV", PublishedFile::Existing::kRefuse)) _exit(3);
       write_lines(file.temporary_path(), {"E;20100604;012"});
       ::raise(signal_number);
       _exit(4);  // not reached
