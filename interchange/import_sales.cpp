@@ -25,6 +25,7 @@
 #include "host/text_file.h"
 #include "host/transaction.h"
 #include "interchange/debit_sync.h"
+#include "interchange/import_stock.h"
 #include "interchange/line_splitter.h"
 #include "plugin/procedures.h"
 #include "plugin/progress_window.h"
@@ -35,7 +36,6 @@ namespace {
 using namespace host;
 
 constexpr int kColumns = 26;
-constexpr uint16_t kCounterMax = std::numeric_limits<uint16_t>::max();
 
 // The values of one line, read and checked from its columns.
 struct ImportLine {
@@ -195,18 +195,6 @@ std::string summary_line(const ImportCounts& c) {
          cp(" supprimés ; articles : ") + std::to_string(c.articles_changed) + cp(" compteurs de stock modifiés");
 }
 
-// What a counted detail line moved in its article's counters (kept in MOUVSTOCK).
-struct StockMove {
-  int32_t sold = 0;      // ART:QTE_VENDUE
-  int32_t reduced = 0;   // ART:QTE_REMISE
-  bool counted = false;  // false: the line moves nothing (any record of it goes)
-};
-
-// A counter of ARTICLE moved by q: up to its limit, never below 0.
-uint16_t moved(uint16_t counter, int64_t q) {
-  if (q > 0) return static_cast<uint16_t>(std::min<int64_t>(kCounterMax, int64_t(counter) + q));
-  return int64_t(counter) > -q ? static_cast<uint16_t>(counter + q) : 0;
-}
 
 }  // namespace
 
@@ -430,149 +418,8 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
     }
     TEMP_DETVTE.CODE_RFS = MOD.CODE_RFS;
   };
-  // The article records the run counts into, by criterion, size and store. The run is
-  // the only writer of ARTICLE (its transaction keeps others out) and nothing reads the
-  // counters before its end, so each record is read once, counted in memory, and written
-  // back once when the lines are done (STORE_ARTICLES).
-  struct StockRecord {
-    ArticleRecord art;
-    bool stored = false;  // the record exists in ARTICLE
-    bool changed = false;
-  };
-  std::map<std::tuple<uint32_t, uint8_t, uint16_t>, StockRecord> stock;
-  // The article record of a line in the ARTICLE buffer, made when `create` and missing;
-  // nullptr when there is none.
-  auto FETCH_ARTICLE = [&](const DetvteRecord& line, bool create) -> StockRecord* {
-    auto key = std::make_tuple(line.NO_CRITMOD, line.TAILLE, line.CODE_MAG);
-    auto known = stock.find(key);
-    if (known == stock.end()) {
-      ARTICLE.clear();
-      ART.NO_CRITMOD = line.NO_CRITMOD;
-      ART.TAILLE = line.TAILLE;
-      ART.CODE_MAG = line.CODE_MAG;
-      ARTICLE.get(ART_K_CRIT_MAG_TAI);
-      bool stored = ERRORCODE() == 0;
-      if (!read_ok(ARTICLE)) return nullptr;
-      if (!stored && !create) return nullptr;
-      if (!stored) {
-        ARTICLE.clear();
-        ART.NO_CRITMOD = line.NO_CRITMOD;
-        ART.TAILLE = line.TAILLE;
-        ART.CODE_MAG = line.CODE_MAG;
-        ART.NO_ART = NO_ART++;
-      }
-      known = stock.emplace(key, StockRecord{ART, stored, !stored}).first;
-    } else if (!known->second.stored && !known->second.changed && !create) {
-      return nullptr;
-    }
-    return &known->second;
-  };
-  // A line's quantity q moves the article's counters; returns what they really moved
-  // (a counter stops at 0 and at its limit).
-  auto COUNT = [&](StockRecord& r, const DetvteRecord& line, int64_t q, int64_t pvt) {
-    ArticleRecord& a = r.art;
-    StockMove move{0, 0, true};
-    uint16_t sold = moved(a.QTE_VENDUE, q);
-    move.sold = int32_t(sold) - int32_t(a.QTE_VENDUE);
-    a.QTE_VENDUE = sold;
-    if (q * line.PV.units != pvt) {
-      uint16_t reduced = moved(a.QTE_REMISE, q);
-      move.reduced = int32_t(reduced) - int32_t(a.QTE_REMISE);
-      a.QTE_REMISE = reduced;
-    }
-    a.PTR_VTE = a.QTE_VENDUE;
-    r.changed = true;
-    ART = a;
-    return move;
-  };
-  // What each counted line moved, by NO_DETVTE: read from MOUVSTOCK when first needed,
-  // written back with the article records.
-  std::unordered_map<uint32_t, StockMove> moves;
-  auto MOVE_OF = [&](uint32_t no_detvte) -> StockMove {
-    if (auto known = moves.find(no_detvte); known != moves.end()) return known->second;
-    MVS.NO_DETVTE = no_detvte;
-    MOUVSTOCK.get(MVS_K_NO_DETVTE);
-    if (ERRORCODE() == 0) return StockMove{MVS.QTE_VENDUE, MVS.QTE_REMISE, true};
-    read_ok(MOUVSTOCK);
-    return StockMove{};
-  };
-  // Stock counters of a line about to be written. Only a move the counters did not make
-  // in full (a counter stopped at 0 or at its limit) needs remembering: giving back any
-  // other is giving back the line's quantity. `known` is false for a line this run adds,
-  // which can have no move remembered yet.
-  auto CALCULSTOCK = [&](DetvteRecord& line, bool known) {
-    if (GESTIONSTOCK != 1) return;
-    if (known) moves[line.NO_DETVTE] = StockMove{};
-    if (line.NO_CRITMOD == 0) {
-      line.MAJ = 2;
-      return;
-    }
-    StockRecord* r = FETCH_ARTICLE(line, true);
-    if (!r) return;
-    if (r->art.DATE_DER_VTE < line.DATE_VTE) r->art.DATE_DER_VTE = line.DATE_VTE;
-    StockMove move = COUNT(*r, line, line.QTE, line.PVT.units);
-    bool reduced = int64_t(line.QTE) * line.PV.units != line.PVT.units;
-    if (move.sold != line.QTE || move.reduced != (reduced ? line.QTE : 0)) moves[line.NO_DETVTE] = move;
-    line.MAJ = 2;
-  };
-  // A counted line that is replaced or deleted gives back what it moved, so that the
-  // counters end as if only the new line had been sold: its remembered move, or else
-  // its quantity (a move made in full, or a line counted by the sales update).
-  auto MOINSTOCK = [&](const DetvteRecord& line) {
-    if (GESTIONSTOCK != 1 || line.NO_CRITMOD == 0 || line.MAJ != 2) return;
-    StockRecord* r = FETCH_ARTICLE(line, false);
-    if (!r) return;
-    StockMove move = MOVE_OF(line.NO_DETVTE);
-    if (!move.counted) {
-      COUNT(*r, line, -int64_t(line.QTE), -line.PVT.units);
-      return;
-    }
-    ArticleRecord& a = r->art;
-    a.QTE_VENDUE = static_cast<uint16_t>(std::clamp<int64_t>(int64_t(a.QTE_VENDUE) - move.sold, 0, kCounterMax));
-    a.QTE_REMISE = static_cast<uint16_t>(std::clamp<int64_t>(int64_t(a.QTE_REMISE) - move.reduced, 0, kCounterMax));
-    a.PTR_VTE = a.QTE_VENDUE;
-    r->changed = true;
-    ART = a;
-  };
-  // The counted article records written back (new ones added, the others rewritten),
-  // then the lines' moves.
-  auto STORE_ARTICLES = [&] {
-    for (auto& [key, r] : stock) {
-      if (!r.changed || failed) continue;
-      ++done.articles_changed;
-      if (r.stored) {
-        ART.NO_ART = r.art.NO_ART;
-        ARTICLE.get(ART_K_NO_ART);
-        if (!read_ok(ARTICLE)) break;
-        if (ERRORCODE() == 0) {
-          ART = r.art;
-          ARTICLE.put();
-        }
-      } else {
-        ART = r.art;
-        ARTICLE.add();
-      }
-      written("Erreur article ");
-    }
-    stock.clear();
-    for (auto& [no_detvte, move] : moves) {
-      if (failed) break;
-      MVS.NO_DETVTE = no_detvte;
-      MOUVSTOCK.get(MVS_K_NO_DETVTE);
-      bool stored = ERRORCODE() == 0;
-      if (!read_ok(MOUVSTOCK)) break;
-      if (!move.counted && !stored) continue;
-      if (!move.counted) {
-        MOUVSTOCK.del();
-      } else {
-        MVS = MouvstockRecord{no_detvte, move.sold, move.reduced};
-        if (stored) MOUVSTOCK.put();
-        else MOUVSTOCK.add();
-      }
-      written("Erreur mouvement de stock ");
-    }
-    moves.clear();
-  };
+  // The stock counters the run keeps (GESTIONSTOCK 1), written back when the lines are done.
+  ImportStock stock(GESTIONSTOCK == 1, NO_ART, read_ok, written);
   // Deletes the detail lines of the ticket NO_DEBIT from position `after` + 1 on; each
   // gives back its stock when `give_back` (a line removed at the source; the lines of a
   // ticket deleted by a group's clean-up leave the counters as they are). `what` names
@@ -586,8 +433,8 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
       DetvteRecord line = DVT;
       DETVTE.del();
       if (!written("Erreur suppression detvte ")) return false;
-      if (give_back) MOINSTOCK(line);
-      moves[line.NO_DETVTE] = StockMove{};
+      if (give_back) stock.MOINSTOCK(line);
+      stock.forget(line.NO_DETVTE);
       ++done.lines_deleted;
       if (!what.empty())
         BOTLOG(cp("Suppression du détail vente n° ") + std::to_string(position) + " de la " + what);
@@ -809,7 +656,7 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
       if (failed) return;
       if (CPTDETVTE != L.position) {
         TEMP_DETVTE.NO_DETVTE = NO_DETVTE++;
-        CALCULSTOCK(TEMP_DETVTE, false);
+        stock.CALCULSTOCK(TEMP_DETVTE, false);
         DVT = TEMP_DETVTE;
         DETVTE.add();
         if (!written("Erreur detvte ")) return;
@@ -830,8 +677,8 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
         if (!same || (stored.MAJ != 2 && GESTIONSTOCK == 1)) {
           BOTLOG(cp("Modification du détail vente n° ") + std::to_string(CPTDETVTE) + " de la " + SALE());
           TEMP_DETVTE.NO_DETVTE = stored.NO_DETVTE;
-          MOINSTOCK(stored);
-          CALCULSTOCK(TEMP_DETVTE, true);
+          stock.MOINSTOCK(stored);
+          stock.CALCULSTOCK(TEMP_DETVTE, true);
           if (failed) return;
           DVT = TEMP_DETVTE;
           DETVTE.put();
@@ -911,7 +758,7 @@ void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t G
   // End of the run: nothing of a run that failed is kept.
   if (transaction) {
     END_OF_TICKET_LINES();
-    if (!failed) STORE_ARTICLES();
+    if (!failed) done.articles_changed = stock.store();
     if (!failed && !CONTROLVENTE(LISTEJOURNEE, MYERROR)) failed = true;
     if (!failed && !COMMIT()) {
       error_line("Erreur de validation de l'importation : " + ERROR());
