@@ -216,8 +216,19 @@ class QtBackend : public WindowBackend {
             break;
           add(controls[j], row);
           add_beside(controls[j], row);
-          if (controls[j].kind == ControlKind::kPrompt) static_cast<QLabel*>(s->widgets[controls[j].id])->setWordWrap(false);
+          // A field's lookup button (an icon alone) stays beside it.
+          if (controls[j].kind != ControlKind::kPrompt && j + 1 < controls.size() &&
+              controls[j + 1].kind == ControlKind::kButton && controls[j + 1].text.empty() &&
+              !controls[j + 1].icon.empty() && controls[j + 1].parent == c.parent)
+            add(controls[++j], row);
         }
+        // A sentence keeps its words on one line; a lone label before its field may wrap
+        // when the window is made narrow.
+        std::vector<QLabel*> texts;
+        for (size_t k = i; k < j; ++k)
+          if (controls[k].kind == ControlKind::kPrompt) texts.push_back(static_cast<QLabel*>(s->widgets[controls[k].id]));
+        if (texts.size() > 1)
+          for (QLabel* text : texts) text->setWordWrap(false);
         row->addStretch(1);
         i = j - 1;
         continue;
