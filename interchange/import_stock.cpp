@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "host/error_state.h"
+#include "interchange/import_line.h"
 
 namespace plugin {
 
@@ -12,12 +13,6 @@ using namespace host;
 namespace {
 
 constexpr int64_t kCounterMax = std::numeric_limits<uint16_t>::max();
-
-// A counter of ARTICLE moved by q: up to its limit, never below 0.
-uint16_t moved(uint16_t counter, int64_t q) {
-  if (q > 0) return static_cast<uint16_t>(std::min<int64_t>(kCounterMax, int64_t(counter) + q));
-  return int64_t(counter) > -q ? static_cast<uint16_t>(counter + q) : 0;
-}
 
 }  // namespace
 
@@ -56,11 +51,11 @@ ImportStock::Article* ImportStock::fetch(const DetvteRecord& line, bool create) 
 ImportStock::Move ImportStock::count(Article& r, const DetvteRecord& line, int64_t q, int64_t pvt) {
   ArticleRecord& a = r.art;
   Move move{0, 0, true};
-  uint16_t sold = moved(a.QTE_VENDUE, q);
+  uint16_t sold = stock_counter_moved(a.QTE_VENDUE, q);
   move.sold = int32_t(sold) - int32_t(a.QTE_VENDUE);
   a.QTE_VENDUE = sold;
   if (q * line.PV.units != pvt) {
-    uint16_t reduced = moved(a.QTE_REMISE, q);
+    uint16_t reduced = stock_counter_moved(a.QTE_REMISE, q);
     move.reduced = int32_t(reduced) - int32_t(a.QTE_REMISE);
     a.QTE_REMISE = reduced;
   }
