@@ -32,6 +32,244 @@ int64_t code_number(std::string_view text) {
 // An amount in hundredths, as a signed 32-bit value.
 int32_t hundredths(int64_t units) { return static_cast<int32_t>(units); }
 
+
+// EXPORTADD's run over the day in the ENTVTE buffer: its methods are the steps (the walk
+// of the tickets till by till, a ticket's lines, the till banking RB, the control values).
+class DayWriter {
+ public:
+  DayWriter(uint32_t& CRCVALUE, uint32_t& LONGUEUR, uint8_t& TEST2, uint8_t PTYPE)
+      : CRCVALUE(CRCVALUE), LONGUEUR(LONGUEUR), TEST2(TEST2), PTYPE(PTYPE) {}
+
+  DayResult run();
+
+ private:
+  // Steps 2 to 5: the day's tickets in key order, till by till.
+  void write_tickets();
+  void write_ticket();
+  void look_up_member();
+  bool write_detail_lines();
+  void write_payments();
+  void RB();
+  // Step 6 and the end of the day.
+  DayResult end_of_day();
+  DayResult record_control_values();
+
+  void emit(const std::string& line);
+  const std::string& article_codes();
+  bool read_ok(std::initializer_list<int> ordinary);
+  // A walk's read ends the walk on 33 (no more records) and on anything else, which is a
+  // failure of the day; a lookup's 35 (not found) and 37 (file not open) are ordinary.
+  bool walk_read() { return read_ok({kRecordNotAvailable}); }
+  bool lookup() { return read_ok({kRecordNotFound, kFileNotOpen}); }
+  void remember_write_failure();
+
+  uint32_t& CRCVALUE;
+  uint32_t& LONGUEUR;
+  uint8_t& TEST2;
+  const uint8_t PTYPE;
+  uint8_t TEST = 0;
+  int32_t OLDCAISSE = -1;
+  int32_t TEMPR = 0;
+  // The first failed write of the day's lines to the export file, if any.
+  bool write_failed_ = false;
+  int write_error_ = 0;
+  std::string write_error_text_;
+  // The first read of the day that failed otherwise than by finding nothing.
+  bool read_failed_ = false;
+  int read_error_ = 0;
+  std::string read_error_text_;
+  // The article of each bar code met in the day, as its lookups left the EANART and
+  // ARTICLE buffers, with the two codes of its lines: a day sells the same articles many
+  // times, and nothing writes those files during the call.
+  struct ArticleCodes {
+    EanartRecord e_art;
+    ArticleRecord art;
+    std::string codes;
+  };
+  std::unordered_map<int64_t, ArticleCodes> articles_;
+};
+
+DayResult DayWriter::run() {
+  // Step 1.
+  CRCVALUE = 0;
+  LONGUEUR = 0;
+  write_tickets();
+  return end_of_day();
+}
+
+void DayWriter::write_tickets() {
+  DEB.NO_ENT = EV.NO_ENT;
+  DEB.CAISSE = 0;
+  DEB.NO_TICKET = 0;
+  DEBIT.set_from(DEB_K_ENT_CAI_DEB);
+  while (true) {
+    // Step 3.
+    DEBIT.next();
+    if (!walk_read() || DEB.NO_ENT != EV.NO_ENT) {
+      if (OLDCAISSE != -1 && !read_failed_) RB();
+      return;
+    }
+    // Step 4.1.
+    if (OLDCAISSE != -1 && OLDCAISSE != DEB.CAISSE) RB();
+    OLDCAISSE = DEB.CAISSE;
+    write_ticket();
+    if (read_failed_) return;
+  }
+}
+
+// Step 4.2 to 4.8: one ticket with its detail lines, change and payments.
+void DayWriter::write_ticket() {
+  TEST2 = 1;
+  if (TEST == 0) {
+    emit("E;" + FORMAT(EV.DATE_ENT, "@d12") + ";" + FORMAT(EV.CODE_MAG, "@n03"));
+    TEST = 1;
+  }
+  look_up_member();
+  emit("D;" + FORMAT(DEB.CAISSE, "@n02") + ";" + FORMAT(DEB.NO_TICKET, "@n010") + ";" +
+       std::to_string(MEM.NO_CARTE.units) + ";" + csv_field(MEM.NOM.clipped()) + ";" +
+       csv_field(MEM.PRENOM.clipped()));
+  if (!write_detail_lines()) return;
+  // Step 4.7: change given, written with its sign reversed.
+  if (DEB.RENDU.units != 0) {
+    TEMPR = static_cast<int32_t>(-DEB.RENDU.units);
+    emit("R;RE ;" + FORMATEX(TEMPR, "@n-010"));
+  }
+  write_payments();
+}
+
+// Step 4.4: the ticket's member.
+void DayWriter::look_up_member() {
+  if (DEB.NO_CLIENT == 0) return MEMBRE.clear();
+  MEM.NO_CLIENT = static_cast<int32_t>(DEB.NO_CLIENT);
+  MEM.NO_MEMBRE = DEB.NO_MEMBRE;
+  MEMBRE.get(MEM_K_CLIENT_MEMBRE);
+  if (!lookup()) MEMBRE.clear();
+}
+
+// Step 4.6: the ticket's detail lines; false when a read failed.
+bool DayWriter::write_detail_lines() {
+  DVT.NO_DEBIT = DEB.NO_DEBIT;
+  DETVTE.set_from(DVT_K_NO_DEB);
+  for (DETVTE.next(); walk_read() && DVT.NO_DEBIT == DEB.NO_DEBIT; DETVTE.next())
+    emit("A;" + FORMATEX(DVT.QTE, "@n-06") + ";" + FORMATEX(hundredths(DVT.PV.units), "@n-010") + ";" +
+         FORMATEX(hundredths(DVT.PVT.units), "@n-010") + ";" + article_codes() + ";" +
+         csv_field(DVT.CODE_RFS.view()) + ";" + FORMAT(DVT.HEURE, "@t4"));
+  return !read_failed_;
+}
+
+// The supplier and internal codes of the line's article, looked up once per bar code.
+const std::string& DayWriter::article_codes() {
+  auto known = articles_.find(DVT.CODE_EAN.units);
+  if (known != articles_.end()) {
+    E_ART = known->second.e_art;
+    ART = known->second.art;
+    return known->second.codes;
+  }
+  E_ART.EAN13 = DVT.CODE_EAN;
+  EANART.get(E_ART_K_EAN13);
+  if (!lookup()) EANART.clear();
+  ART.TAILLE = E_ART.TAILLE;
+  ART.NO_CRITMOD = E_ART.NO_CRITMOD;
+  ARTICLE.get(ART_K_CRIT_TAI);
+  if (!lookup()) ARTICLE.clear();
+  std::string codes = FORMAT(code_number(GENCODZABO(ART.NO_CRITMOD, ART.TAILLE)), "@n013") + ";" +
+                      FORMAT(code_number(EANZABO(ART.NO_CRITMOD, ART.TAILLE)), "@n013");
+  return articles_.emplace(DVT.CODE_EAN.units, ArticleCodes{E_ART, ART, std::move(codes)}).first->second.codes;
+}
+
+// Step 4.8: the payments, pair by pair.
+void DayWriter::write_payments() {
+  const struct {
+    const Text<3>& type;
+    int64_t amount;
+  } payments[] = {{DEB.TYPE_REG1, DEB.MONTANT1.units},
+                  {DEB.TYPE_REG2, DEB.MONTANT2.units},
+                  {DEB.TYPE_REG3, DEB.MONTANT3.units},
+                  {DEB.TYPE_REG4, DEB.MONTANT4.units}};
+  for (const auto& p : payments)
+    if (p.amount != 0) emit("R;" + csv_field(p.type.view()) + ";" + FORMATEX(hundredths(p.amount), "@n-010"));
+}
+
+// The till banking line of the till just finished.
+void DayWriter::RB() {
+  BAN.NO_ENT = static_cast<int32_t>(EV.NO_ENT);
+  BAN.CAISSE = static_cast<uint8_t>(OLDCAISSE);
+  BANK.get(BAN_k_ENT_CAI);
+  if (!lookup()) return;
+  emit("B;RB ;" + banking_amount(BAN.MONTANT));
+}
+
+DayResult DayWriter::end_of_day() {
+  if (read_failed_) {
+    set_error(read_error_, read_error_text_);
+    return {DayResult::kNotRead};
+  }
+  if (PTYPE != 0) return {DayResult::kDone};
+  // The day is recorded only once every line of it is on the disk.
+  if (!write_failed_) {
+    FICHIER_ASCII.flush();
+    if (ERRORCODE() != 0) remember_write_failure();
+  }
+  if (write_failed_) {
+    set_error(write_error_, write_error_text_);
+    return {DayResult::kNotWritten};
+  }
+  return record_control_values();
+}
+
+// Step 6: the day's control values. A day whose values are not recorded would read "not
+// exported" and go out again.
+DayResult DayWriter::record_control_values() {
+  EX.NO_ENT = EV.NO_ENT;
+  CONTROLEXPORT.get(EX_K_NO_ENT);
+  if (ERRORCODE() != 0 && ERRORCODE() != kRecordNotFound) return {DayResult::kNotRecorded};
+  if (ERRORCODE() != 0) {
+    CONTROLEXPORT.clear();
+    EX.NO_ENT = EV.NO_ENT;
+    EX.CRC32 = CRCVALUE;
+    EX.LONGUEUR = LONGUEUR;
+    CONTROLEXPORT.add();
+  } else {
+    EX.CRC32 = CRCVALUE;
+    EX.LONGUEUR = LONGUEUR;
+    CONTROLEXPORT.put();
+  }
+  if (ERRORCODE() != 0) return {DayResult::kNotRecorded};
+  return {DayResult::kDone};
+}
+
+// Emits one line: checksum and length over the line as written, then (PTYPE 0) the line
+// into the export file.
+void DayWriter::emit(const std::string& line) {
+  CRCVALUE = DONNEECRC32(CRCVALUE, line);
+  LONGUEUR += static_cast<uint32_t>(clip(line).size());
+  if (PTYPE != 0) return;
+  ASCII.RECORD = line;
+  if (write_failed_) return;
+  FICHIER_ASCII.add();
+  if (ERRORCODE() != 0) remember_write_failure();
+}
+
+bool DayWriter::read_ok(std::initializer_list<int> ordinary) {
+  int code = ERRORCODE();
+  if (code == 0) return true;
+  for (int c : ordinary)
+    if (code == c) return false;
+  if (!read_failed_) {
+    read_failed_ = true;
+    read_error_ = code;
+    read_error_text_ = ERROR();
+  }
+  return false;
+}
+
+void DayWriter::remember_write_failure() {
+  if (write_failed_) return;
+  write_failed_ = true;
+  write_error_ = ERRORCODE();
+  write_error_text_ = ERROR();
+}
+
 }  // namespace
 
 std::string FORMATEX(int32_t NUM, std::string_view F) {
@@ -64,184 +302,7 @@ std::string banking_amount(double MONTANT) {
 }
 
 DayResult EXPORTADD(uint32_t& CRCVALUE, uint32_t& LONGUEUR, uint8_t& TEST2, uint8_t PTYPE) {
-  uint8_t TEST = 0;
-  int32_t OLDCAISSE = -1;
-  int32_t TEMPR = 0;
-  // The first failed write of the day's lines to the export file, if any.
-  bool write_failed = false;
-  int write_error = 0;
-  std::string write_error_text;
-  // The first read of the day that failed otherwise than by finding nothing.
-  bool read_failed = false;
-  int read_error = 0;
-  std::string read_error_text;
-
-  // The article of each bar code met in the day, as its lookups left the EANART and
-  // ARTICLE buffers, with the two codes of its lines: a day sells the same articles
-  // many times, and nothing writes those files during the call.
-  struct ArticleCodes {
-    EanartRecord e_art;
-    ArticleRecord art;
-    std::string codes;
-  };
-  std::unordered_map<int64_t, ArticleCodes> articles;
-
-  // A walk's read ends the walk on 33 (no more records) and on anything else, which is
-  // a failure of the day; a lookup's 35 (not found) and 37 (file not open) are ordinary.
-  auto read_ok = [&](std::initializer_list<int> ordinary) {
-    int code = ERRORCODE();
-    if (code == 0) return true;
-    for (int c : ordinary)
-      if (code == c) return false;
-    if (!read_failed) {
-      read_failed = true;
-      read_error = code;
-      read_error_text = ERROR();
-    }
-    return false;
-  };
-  auto walk_read = [&] { return read_ok({kRecordNotAvailable}); };
-  auto lookup = [&] { return read_ok({kRecordNotFound, kFileNotOpen}); };
-
-  auto remember_write_failure = [&] {
-    if (write_failed) return;
-    write_failed = true;
-    write_error = ERRORCODE();
-    write_error_text = ERROR();
-  };
-
-  // Emits one line: checksum and length over the line as written, then (PTYPE 0) the
-  // line into the export file.
-  auto EMIT = [&](const std::string& line) {
-    CRCVALUE = DONNEECRC32(CRCVALUE, line);
-    LONGUEUR += static_cast<uint32_t>(clip(line).size());
-    if (PTYPE != 0) return;
-    ASCII.RECORD = line;
-    if (write_failed) return;
-    FICHIER_ASCII.add();
-    if (ERRORCODE() != 0) remember_write_failure();
-  };
-
-  // The till banking line of the till just finished.
-  auto RB = [&] {
-    BAN.NO_ENT = static_cast<int32_t>(EV.NO_ENT);
-    BAN.CAISSE = static_cast<uint8_t>(OLDCAISSE);
-    BANK.get(BAN_k_ENT_CAI);
-    if (!lookup()) return;
-    EMIT("B;RB ;" + banking_amount(BAN.MONTANT));
-  };
-
-  // Step 1.
-  CRCVALUE = 0;
-  LONGUEUR = 0;
-  // Step 2: the day's tickets in key order, till by till.
-  DEB.NO_ENT = EV.NO_ENT;
-  DEB.CAISSE = 0;
-  DEB.NO_TICKET = 0;
-  DEBIT.set_from(DEB_K_ENT_CAI_DEB);
-  while (true) {
-    // Step 3.
-    DEBIT.next();
-    if (!walk_read() || DEB.NO_ENT != EV.NO_ENT) {
-      if (OLDCAISSE != -1 && !read_failed) RB();
-      break;
-    }
-    // Step 4.1.
-    if (OLDCAISSE != -1 && OLDCAISSE != DEB.CAISSE) RB();
-    OLDCAISSE = DEB.CAISSE;
-    // Step 4.2 and 4.3.
-    TEST2 = 1;
-    if (TEST == 0) {
-      EMIT("E;" + FORMAT(EV.DATE_ENT, "@d12") + ";" + FORMAT(EV.CODE_MAG, "@n03"));
-      TEST = 1;
-    }
-    // Step 4.4: the ticket's member.
-    if (DEB.NO_CLIENT != 0) {
-      MEM.NO_CLIENT = static_cast<int32_t>(DEB.NO_CLIENT);
-      MEM.NO_MEMBRE = DEB.NO_MEMBRE;
-      MEMBRE.get(MEM_K_CLIENT_MEMBRE);
-      if (!lookup()) MEMBRE.clear();
-    } else {
-      MEMBRE.clear();
-    }
-    // Step 4.5.
-    EMIT("D;" + FORMAT(DEB.CAISSE, "@n02") + ";" + FORMAT(DEB.NO_TICKET, "@n010") + ";" +
-         std::to_string(MEM.NO_CARTE.units) + ";" + csv_field(MEM.NOM.clipped()) + ";" +
-         csv_field(MEM.PRENOM.clipped()));
-    // Step 4.6: the ticket's detail lines.
-    DVT.NO_DEBIT = DEB.NO_DEBIT;
-    DETVTE.set_from(DVT_K_NO_DEB);
-    for (DETVTE.next(); walk_read() && DVT.NO_DEBIT == DEB.NO_DEBIT; DETVTE.next()) {
-      auto known = articles.find(DVT.CODE_EAN.units);
-      if (known == articles.end()) {
-        E_ART.EAN13 = DVT.CODE_EAN;
-        EANART.get(E_ART_K_EAN13);
-        if (!lookup()) EANART.clear();
-        ART.TAILLE = E_ART.TAILLE;
-        ART.NO_CRITMOD = E_ART.NO_CRITMOD;
-        ARTICLE.get(ART_K_CRIT_TAI);
-        if (!lookup()) ARTICLE.clear();
-        std::string codes = FORMAT(code_number(GENCODZABO(ART.NO_CRITMOD, ART.TAILLE)), "@n013") + ";" +
-                            FORMAT(code_number(EANZABO(ART.NO_CRITMOD, ART.TAILLE)), "@n013");
-        known = articles.emplace(DVT.CODE_EAN.units, ArticleCodes{E_ART, ART, std::move(codes)}).first;
-      } else {
-        E_ART = known->second.e_art;
-        ART = known->second.art;
-      }
-      EMIT("A;" + FORMATEX(DVT.QTE, "@n-06") + ";" + FORMATEX(hundredths(DVT.PV.units), "@n-010") + ";" +
-           FORMATEX(hundredths(DVT.PVT.units), "@n-010") + ";" + known->second.codes + ";" +
-           csv_field(DVT.CODE_RFS.view()) + ";" + FORMAT(DVT.HEURE, "@t4"));
-    }
-    if (read_failed) break;
-    // Step 4.7: change given, written with its sign reversed.
-    if (DEB.RENDU.units != 0) {
-      TEMPR = static_cast<int32_t>(-DEB.RENDU.units);
-      EMIT("R;RE ;" + FORMATEX(TEMPR, "@n-010"));
-    }
-    // Step 4.8: the payments, pair by pair.
-    const struct {
-      const Text<3>& type;
-      int64_t amount;
-    } payments[] = {{DEB.TYPE_REG1, DEB.MONTANT1.units},
-                    {DEB.TYPE_REG2, DEB.MONTANT2.units},
-                    {DEB.TYPE_REG3, DEB.MONTANT3.units},
-                    {DEB.TYPE_REG4, DEB.MONTANT4.units}};
-    for (const auto& p : payments)
-      if (p.amount != 0) EMIT("R;" + csv_field(p.type.view()) + ";" + FORMATEX(hundredths(p.amount), "@n-010"));
-  }
-
-  if (read_failed) {
-    set_error(read_error, read_error_text);
-    return {DayResult::kNotRead};
-  }
-  if (PTYPE != 0) return {DayResult::kDone};
-  // The day is recorded only once every line of it is on the disk.
-  if (!write_failed) {
-    FICHIER_ASCII.flush();
-    if (ERRORCODE() != 0) remember_write_failure();
-  }
-  if (write_failed) {
-    set_error(write_error, write_error_text);
-    return {DayResult::kNotWritten};
-  }
-  // Step 6: the day's control values.
-  EX.NO_ENT = EV.NO_ENT;
-  CONTROLEXPORT.get(EX_K_NO_ENT);
-  if (ERRORCODE() != 0 && ERRORCODE() != kRecordNotFound) return {DayResult::kNotRecorded};
-  if (ERRORCODE() != 0) {
-    CONTROLEXPORT.clear();
-    EX.NO_ENT = EV.NO_ENT;
-    EX.CRC32 = CRCVALUE;
-    EX.LONGUEUR = LONGUEUR;
-    CONTROLEXPORT.add();
-  } else {
-    EX.CRC32 = CRCVALUE;
-    EX.LONGUEUR = LONGUEUR;
-    CONTROLEXPORT.put();
-  }
-  // A day whose values are not recorded would read "not exported" and go out again.
-  if (ERRORCODE() != 0) return {DayResult::kNotRecorded};
-  return {DayResult::kDone};
+  return DayWriter(CRCVALUE, LONGUEUR, TEST2, PTYPE).run();
 }
 
 }  // namespace plugin
