@@ -53,8 +53,39 @@ bool hold_records_for_export(WriteRun& run, uint8_t& ERREUR) {
   return false;
 }
 
-void EXPORTVTE(int32_t DATED, int32_t DATEF, const uint8_t* TMAG, uint8_t SELM, uint8_t NEPAS,
-               std::string_view FNOM, uint8_t& ERREUR, uint8_t AUTO) {
+namespace {
+
+// EXPORTVTE's run: its methods are the steps (the start, the files held and opened, the
+// progress window's walk over the sales days, one day, the closing, the publication).
+class AccountingExport {
+ public:
+  AccountingExport(int32_t DATED, int32_t DATEF, const uint8_t* TMAG, uint8_t SELM, uint8_t NEPAS,
+                   std::string_view FNOM, uint8_t& ERREUR, uint8_t AUTO)
+      : DATED(DATED), DATEF(DATEF), TMAG(TMAG), SELM(SELM), NEPAS(NEPAS), FNOM(FNOM), ERREUR(ERREUR), AUTO(AUTO) {}
+
+  void run();
+
+ private:
+  void start();
+  void open_files();
+  void open_window();
+  void walk();
+  void GETNEXTRECORD();
+  void process_day();
+  bool exported_before();
+  void close_files();
+  void publish();
+  void fail(const std::string& text);
+
+  const int32_t DATED, DATEF;
+  const uint8_t* const TMAG;
+  const uint8_t SELM, NEPAS;
+  const std::string FNOM;
+  uint8_t& ERREUR;
+  const uint8_t AUTO;
+
+  std::string path_;
+  int32_t saved_request_ = 0;
   uint32_t CRCVALUE = 0;
   uint32_t LONGUEUR = 0;
   uint8_t TEST = 0;
@@ -62,174 +93,195 @@ void EXPORTVTE(int32_t DATED, int32_t DATEF, const uint8_t* TMAG, uint8_t SELM, 
   int32_t LOCALRESPONSE = 0;
   int32_t FILESOPENED = 0;
   // The failure that ends the run, when one does: nothing of the run is then kept.
-  std::string run_error;
-  // The run's hold on the records: from before the first CONTROLEXPORT read that
-  // decides a day's fate to the recording of the last day.
-  WriteRun run;
+  std::string run_error_;
+  // The run's hold on the records: from before the first CONTROLEXPORT read that decides
+  // a day's fate to the recording of the last day.
+  WriteRun hold_;
   // The export file, written under a temporary name and published whole at the end.
-  PublishedFile publication;
+  PublishedFile publication_;
+  ProgressWindow progress_;
+};
 
-  RecordFile* const files[] = {&ARTICLE, &BANK, &DEBIT, &DETVTE, &ENTVTE};
+RecordFile* const kExportFiles[] = {&ARTICLE, &BANK, &DEBIT, &DETVTE, &ENTVTE};
 
-  auto FAIL = [&](const std::string& text) {
-    if (!run_error.empty()) return;
-    run_error = text;
-    BOTLOG(run_error);
-    ERREUR = 1;
-  };
+void AccountingExport::run() {
+  start();
+  open_files();
+  open_window();
+  if (run_error_.empty()) walk();
+  if (FILESOPENED != 0) {
+    close_files();
+    publish();
+  }
+  // Step 9.
+  GlobalRequest = saved_request_;
+  GlobalResponse = LOCALRESPONSE != 0 ? LOCALRESPONSE : kRequestCancelled;
+}
 
-  // Step 1.
+void AccountingExport::fail(const std::string& text) {
+  if (!run_error_.empty()) return;
+  run_error_ = text;
+  BOTLOG(run_error_);
+  ERREUR = 1;
+}
+
+// Step 1.
+void AccountingExport::start() {
   NAME_ASCII = FNOM;
-  const std::string path(NAME_ASCII.clipped());
+  path_ = std::string(NAME_ASCII.clipped());
   BOTLOG("Exportation des ventes du " + FORMAT(DATED, "@d6") + " au " + FORMAT(DATEF, "@d6") + " dans le fichier " +
-         path);
-  const int32_t saved_request = GlobalRequest;
+         path_);
+  saved_request_ = GlobalRequest;
   LOCALRESPONSE = 2;
   GlobalRequest = 0;
   GlobalResponse = 0;
+}
 
-  // Step 2: the records, held against other workstations' writes for the run (one
-  // accounting export at a time per head office); then the export file (a file of that
-  // name that exists already is continued, never erased), then MEMBRE.
-  for (RecordFile* f : files) use_file(*f);
-  if (!run.begin(kWriteRunTimeoutSeconds)) {
-    FAIL(hold_failure_text());
-  } else if (!publication.begin(path, PublishedFile::Existing::kContinue)) {
-    FAIL(cp("Erreur de création du fichier d'exportation ") + path + " : " + ERROR());
+// Step 2: the records, held against other workstations' writes for the run (one
+// accounting export at a time per head office); then the export file (a file of that
+// name that exists already is continued, never erased), then MEMBRE.
+void AccountingExport::open_files() {
+  for (RecordFile* f : kExportFiles) use_file(*f);
+  if (!hold_.begin(kWriteRunTimeoutSeconds)) {
+    fail(hold_failure_text());
+  } else if (!publication_.begin(path_, PublishedFile::Existing::kContinue)) {
+    fail(cp("Erreur de création du fichier d'exportation ") + path_ + " : " + ERROR());
   } else {
-    NAME_ASCII = publication.temporary_path();
+    NAME_ASCII = publication_.temporary_path();
     bool opens_file = FICHIER_ASCII.Used == 0;
     use_file(FICHIER_ASCII);
     if (opens_file && !FICHIER_ASCII.is_open())
-      FAIL(cp("Erreur de création du fichier d'exportation ") + path + " : " + ERROR());
+      fail(cp("Erreur de création du fichier d'exportation ") + path_ + " : " + ERROR());
   }
   use_file(MEMBRE);
   FILESOPENED = 1;
+}
 
-  // Step 3: the progress window.
-  ProgressWindow progress;
-  progress.RECORDSTOPROCESS = static_cast<int32_t>(ENTVTE.records());
-  progress.RECORDSPERCYCLE = 25;
-  progress.RECORDSPROCESSED = 0;
-  progress.PERCENTPROGRESS = 0;
+// Step 3: the progress window.
+void AccountingExport::open_window() {
+  progress_.RECORDSTOPROCESS = static_cast<int32_t>(ENTVTE.records());
+  progress_.RECORDSPERCYCLE = 25;
+  progress_.RECORDSPROCESSED = 0;
+  progress_.PERCENTPROGRESS = 0;
+}
 
-  // Reads the next sales day; at the end of the file the walk is complete. A read error
-  // ends it too, and the run with it: the days after it were never seen.
-  auto GETNEXTRECORD = [&] {
-    if (progress.read_next(ENTVTE)) return;
+// Steps 4 to 6: every sales day, by store then date, in batches on the window's timer.
+void AccountingExport::walk() {
+  progress_.open("Recherche enregistrement", cp("0% effectué"), "");
+  ENTVTE.send("QUICKSCAN=on");
+  CONTROLEXPORT.stream();
+  progress_.disable_cancel();
+  while (progress_.window.accept()) {
+    switch (progress_.window.event()) {
+      case Event::kOpenWindow:
+        ENTVTE.set(EV_K_MAG_DATE);
+        if (ERRORCODE() != 0) StandardWarning(kWarnViewOpenError);
+        GETNEXTRECORD();
+        break;
+      case Event::kTimer:
+        progress_.RECORDSTHISCYCLE = 0;
+        while (RECORDSTATUS == 0 && progress_.RECORDSTHISCYCLE < progress_.RECORDSPERCYCLE) {
+          process_day();
+          if (RECORDSTATUS == 0) GETNEXTRECORD();
+        }
+        break;
+      case Event::kAccepted:
+        if (progress_.cancel_pressed()) {
+          LOCALRESPONSE = 2;
+          progress_.window.post(Event::kCloseWindow);
+        }
+        break;
+      default: break;
+    }
+  }
+  progress_.window.close();
+  ENTVTE.send("QUICKSCAN=off");
+}
+
+// Reads the next sales day; at the end of the file the walk is complete. A read error
+// ends it too, and the run with it: the days after it were never seen.
+void AccountingExport::GETNEXTRECORD() {
+  if (progress_.read_next(ENTVTE)) return;
+  RECORDSTATUS = 1;
+  LOCALRESPONSE = 1;
+  if (!progress_.read_error().empty()) fail(progress_.read_error());
+}
+
+// Step 5: one sales day of the walk.
+void AccountingExport::process_day() {
+  if (EV.DATE_ENT < DATED || EV.DATE_ENT > DATEF) return;
+  // Store codes beyond the selection array are never selected.
+  if (SELM != 0 && (EV.CODE_MAG >= 1000 || TMAG[EV.CODE_MAG] != 1)) return;
+  if (EV.ETAT != 2) {
+    ERREUR = 1;
+    BOTLOG(cp("Erreur exportation de la journée : ") + FORMAT(EV.DATE_ENT, "@d6") + " Magasin : " +
+           std::to_string(EV.CODE_MAG) + cp(", la mise à jour n'est pas complète"));
+    return;
+  }
+  if (NEPAS == 1 && exported_before()) return;
+  BOTLOG(cp("Exportation de la journée : ") + FORMAT(EV.DATE_ENT, "@d6") + " Magasin : " +
+         std::to_string(EV.CODE_MAG));
+  if (DayResult result = EXPORTADD(CRCVALUE, LONGUEUR, TEST, 0); !result) {
+    fail(day_failure(result, path_));
     RECORDSTATUS = 1;
-    LOCALRESPONSE = 1;
-    if (!progress.read_error().empty())
-      FAIL(progress.read_error());
-  };
-
-  // Step 5: one sales day of the walk.
-  auto PROCESSRECORD = [&] {
-    if (EV.DATE_ENT < DATED || EV.DATE_ENT > DATEF) return;
-    // Store codes beyond the selection array are never selected.
-    if (SELM != 0 && (EV.CODE_MAG >= 1000 || TMAG[EV.CODE_MAG] != 1)) return;
-    if (EV.ETAT != 2) {
-      ERREUR = 1;
-      BOTLOG(cp("Erreur exportation de la journée : ") + FORMAT(EV.DATE_ENT, "@d6") + " Magasin : " +
-             std::to_string(EV.CODE_MAG) + cp(", la mise à jour n'est pas complète"));
-      return;
-    }
-    if (NEPAS == 1) {
-      EX.NO_ENT = EV.NO_ENT;
-      CONTROLEXPORT.get(EX_K_NO_ENT);
-      if (ERRORCODE() == 0) return;
-      if (ERRORCODE() != kRecordNotFound) {
-        // Not knowing whether the day went out before, exporting it could double it.
-        FAIL(day_text("Erreur de lecture de la journée : ") + ERROR());
-        RECORDSTATUS = 1;
-        progress.finish();
-        return;
-      }
-    }
-    BOTLOG(cp("Exportation de la journée : ") + FORMAT(EV.DATE_ENT, "@d6") + " Magasin : " +
-           std::to_string(EV.CODE_MAG));
-    if (DayResult result = EXPORTADD(CRCVALUE, LONGUEUR, TEST, 0); !result) {
-      FAIL(day_failure(result, path));
-      RECORDSTATUS = 1;
-      progress.finish();
-    }
-  };
-
-  if (run_error.empty()) {
-    progress.open("Recherche enregistrement", cp("0% effectué"), "");
-    ENTVTE.send("QUICKSCAN=on");
-    CONTROLEXPORT.stream();
-    progress.disable_cancel();
-
-    while (progress.window.accept()) {
-      switch (progress.window.event()) {
-        case Event::kOpenWindow:
-          // Step 4: every sales day, by store then date.
-          ENTVTE.set(EV_K_MAG_DATE);
-          if (ERRORCODE() != 0) StandardWarning(kWarnViewOpenError);
-          GETNEXTRECORD();
-          break;
-        case Event::kTimer:
-          progress.RECORDSTHISCYCLE = 0;
-          while (RECORDSTATUS == 0 && progress.RECORDSTHISCYCLE < progress.RECORDSPERCYCLE) {
-            PROCESSRECORD();
-            if (RECORDSTATUS == 0) GETNEXTRECORD();
-          }
-          break;
-        case Event::kAccepted:
-          if (progress.cancel_pressed()) {
-            LOCALRESPONSE = 2;
-            progress.window.post(Event::kCloseWindow);
-          }
-          break;
-        default: break;
-      }
-    }
-    progress.window.close();
-    // Step 6.
-    ENTVTE.send("QUICKSCAN=off");
+    progress_.finish();
   }
+}
 
-  // Step 7.
-  if (FILESOPENED != 0) {
-    CONTROLEXPORT.flush();
-    for (RecordFile* f : files) release_file(*f);
-    bool closes_file = FICHIER_ASCII.Used == 1 && FICHIER_ASCII.is_open();
-    release_file(FICHIER_ASCII);
-    if (closes_file && ERRORCODE() != 0)
-      FAIL(cp("Erreur d'écriture du fichier d'exportation ") + path + " : " + ERROR());
-    release_file(MEMBRE);
-  }
+// Whether CONTROLEXPORT has the day. Not knowing whether the day went out before,
+// exporting it could double it: a failed read ends the run.
+bool AccountingExport::exported_before() {
+  EX.NO_ENT = EV.NO_ENT;
+  CONTROLEXPORT.get(EX_K_NO_ENT);
+  if (ERRORCODE() == 0) return true;
+  if (ERRORCODE() == kRecordNotFound) return false;
+  fail(day_text("Erreur de lecture de la journée : ") + ERROR());
+  RECORDSTATUS = 1;
+  progress_.finish();
+  return true;
+}
 
-  // Step 8: the file is published whole, then the days it holds are recorded as
-  // exported; a run that failed leaves neither.
-  if (FILESOPENED != 0) {
-    if (run_error.empty() && TEST == 0) {
-      BOTLOG(cp("Aucune données à exporter"));
-      publication.discard();
-      if (!run.commit()) FAIL(cp("Erreur d'enregistrement des journées exportées : ") + ERROR());
-      else if (AUTO == 0) MESSAGE(cp("Aucune données à exporter"), "Exportation des ventes");
-    } else if (run_error.empty()) {
-      if (!publication.publish()) {
-        FAIL(cp("Erreur d'écriture du fichier d'exportation ") + path + " : " + ERROR());
-      } else if (!run.commit()) {
-        FAIL(cp("Erreur d'enregistrement des journées exportées : ") + ERROR());
-        BOTLOG(cp("Attention : le fichier ") + path + cp(" est publié, ses journées ne sont pas marquées exportées"));
-      } else if (AUTO == 0) {
-        MESSAGE(cp("Exportation terminée dans le fichier ") + path, "Exportation des ventes");
-      }
-    }
-    if (!run_error.empty()) {
-      publication.discard();
-      run.rollback();
-      BOTLOG(cp("Exportation abandonnée : aucune journée n'est enregistrée comme exportée"));
-      if (AUTO == 0) MESSAGE(run_error, "Exportation des ventes", "EXCLAMATION");
+// Step 7.
+void AccountingExport::close_files() {
+  CONTROLEXPORT.flush();
+  for (RecordFile* f : kExportFiles) release_file(*f);
+  bool closes_file = FICHIER_ASCII.Used == 1 && FICHIER_ASCII.is_open();
+  release_file(FICHIER_ASCII);
+  if (closes_file && ERRORCODE() != 0)
+    fail(cp("Erreur d'écriture du fichier d'exportation ") + path_ + " : " + ERROR());
+  release_file(MEMBRE);
+}
+
+// Step 8: the file is published whole, then the days it holds are recorded as exported;
+// a run that failed leaves neither.
+void AccountingExport::publish() {
+  if (run_error_.empty() && TEST == 0) {
+    BOTLOG(cp("Aucune données à exporter"));
+    publication_.discard();
+    if (!hold_.commit()) fail(cp("Erreur d'enregistrement des journées exportées : ") + ERROR());
+    else if (AUTO == 0) MESSAGE(cp("Aucune données à exporter"), "Exportation des ventes");
+  } else if (run_error_.empty()) {
+    if (!publication_.publish()) {
+      fail(cp("Erreur d'écriture du fichier d'exportation ") + path_ + " : " + ERROR());
+    } else if (!hold_.commit()) {
+      fail(cp("Erreur d'enregistrement des journées exportées : ") + ERROR());
+      BOTLOG(cp("Attention : le fichier ") + path_ + cp(" est publié, ses journées ne sont pas marquées exportées"));
+    } else if (AUTO == 0) {
+      MESSAGE(cp("Exportation terminée dans le fichier ") + path_, "Exportation des ventes");
     }
   }
+  if (run_error_.empty()) return;
+  publication_.discard();
+  hold_.rollback();
+  BOTLOG(cp("Exportation abandonnée : aucune journée n'est enregistrée comme exportée"));
+  if (AUTO == 0) MESSAGE(run_error_, "Exportation des ventes", "EXCLAMATION");
+}
 
-  // Step 9.
-  GlobalRequest = saved_request;
-  GlobalResponse = LOCALRESPONSE != 0 ? LOCALRESPONSE : kRequestCancelled;
+}  // namespace
+
+void EXPORTVTE(int32_t DATED, int32_t DATEF, const uint8_t* TMAG, uint8_t SELM, uint8_t NEPAS,
+               std::string_view FNOM, uint8_t& ERREUR, uint8_t AUTO) {
+  AccountingExport(DATED, DATEF, TMAG, SELM, NEPAS, FNOM, ERREUR, AUTO).run();
 }
 
 }  // namespace plugin
