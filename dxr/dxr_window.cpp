@@ -99,7 +99,7 @@ void EXPORTVTESPORT2000() {
         window.set_text(SELCOUNT, selected_stores_text(o.ESELMAG, o.TMAG));
         break;
       case BUTTON5:
-        if (auto folder = FOLDER_DIALOG("Dossier d'exportation", o.DOSSIER.clipped())) {
+        if (auto folder = folder_dialog("Dossier d'exportation", o.DOSSIER.clipped())) {
           o.DOSSIER = *folder;
           window.display(DOSSIER_ENTRY);
         }

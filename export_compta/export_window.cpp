@@ -127,197 +127,240 @@ std::string export_file_name(std::string_view folder) {
   return folder.empty() ? name : std::string(folder) + "\\" + name;
 }
 
-}  // namespace
+RecordFile* const kWindowFiles[] = {&ARTICLE, &BANK, &DEBIT, &DETVTE, &EANART, &ENTVTE, &MAGASIN, &MEMBRE};
 
-void EXPORTVTEW() {
-  ExportWindowState s;
-  std::vector<ListEntry> entries;
-  RecordFile* const files[] = {&ARTICLE, &BANK, &DEBIT, &DETVTE, &EANART, &ENTVTE, &MAGASIN, &MEMBRE};
+// EXPORTVTEW's window: its methods are the steps (opening, the list of sales days, a new
+// selection, the column sizes, the store selection, the folder, one export run, closing).
+class ExportWindow {
+ public:
+  ExportWindow() : window_(window_spec(s_)) {}
+  void run();
 
+ private:
+  void open();
+  void read_options();
+  void BRW1_FILLQUEUE();
+  void load_page();
+  int day_state();
+  void handle_event();
+  void new_selection();
+  void alert_key();
+  void accepted();
+  void restore_columns();
+  void export_run();
+  void close();
+
+  ExportWindowState s_;
+  std::vector<ListEntry> entries_;
+  Window window_;
+};
+
+void ExportWindow::run() {
   const int32_t saved_request = GlobalRequest;
   GlobalRequest = 0;
   GlobalResponse = 0;
-
-  // Step 1.1. MEMBRE is opened too: the export reads the members of the tickets, and the
-  // checksum computed here must read them the same way.
-  for (RecordFile* f : files) use_file(*f);
-  CheckOpen(CONTROLEXPORT, 1);
-  INITCRC32(GTABLE32);
-
-  Window window(window_spec(s));
-
-  // Step 2: the sales days, most recent first. Every day is listed at once; the export
-  // state, which costs a checksum of the whole day, is computed only for the rows the
-  // list shows, page by page as the user scrolls.
-  auto BRW1_STATUS = [&]() -> int {
-    ENTVTE.get(EV_K_NO_ENT);
-    if (ERRORCODE() != 0) return 0;
-    EX.NO_ENT = EV.NO_ENT;
-    CONTROLEXPORT.get(EX_K_NO_ENT);
-    if (ERRORCODE() != 0) return EV.ETAT == 2 ? 1 : 2;
-    if (EV.ETAT != 2) return 5;
-    s.CRCVALUE = 0;
-    // A day that cannot be read completely has no state to show.
-    if (!EXPORTADD(s.CRCVALUE, s.LONGUEUR, s.TEST, 1)) return 0;
-    if (s.CRCVALUE == 0) return 0;
-    return s.CRCVALUE == EX.CRC32 && s.LONGUEUR == EX.LONGUEUR ? 3 : 4;
-  };
-  // The rows shown: their states, and rows 1, 3, 5... of the page tinted.
-  auto BRW1_LOADPAGE = [&] {
-    Control& list = window.control(LIST);
-    int first = std::max(1, list.first_visible);
-    int count = window.visible_rows(LIST);
-    int last = count > 0 ? std::min<int>(first + count - 1, int(entries.size())) : int(entries.size());
-    ReadBatch batch;
-    for (int row = first; row <= last; ++row) {
-      ListEntry& e = entries[row - 1];
-      if (e.icon < 0) {
-        EV.NO_ENT = e.NO_ENT;
-        e.icon = BRW1_STATUS();
-      }
-      int32_t background = (row - first) % 2 == 0 ? kOddRowColour : -1;
-      ListRow& cells = list.rows[row - 1];
-      cells[0].icon = e.icon;
-      for (int c = 0; c < 2; ++c) cells[c].bg = cells[c].selected_bg = background;
-    }
-    window.display(LIST);
-  };
-  auto BRW1_FILLQUEUE = [&] {
-    entries.clear();
-    std::vector<ListRow> rows;
-    ENTVTE.set(EV_K_DATE_MAG);
-    if (ERRORCODE() != 0) StandardWarning(kWarnViewOpenError);
-    for (ENTVTE.next(); ERRORCODE() == 0; ENTVTE.next()) {
-      entries.push_back({EV.CODE_MAG, EV.DATE_ENT, EV.NO_ENT, ENTVTE.position(EV_K_DATE_MAG)});
-      rows.push_back({ListCell{FORMAT(EV.CODE_MAG, "@n3")}, ListCell{FORMAT(EV.DATE_ENT, "@d06")},
-                      ListCell{std::to_string(EV.NO_ENT)}});
-    }
-    if (ERRORCODE() != kRecordNotAvailable) StandardWarning(kWarnRecordFetchError, "ENTVTE");
-    window.set_rows(LIST, std::move(rows));
-    BRW1_LOADPAGE();
-  };
-
-  window.open();
-  // Step 1.2: the options of the last use.
-  INIRestoreWindow(kSection, kIniFile);
-  s.DOSSIER = GETINI(kSection, "dossier", "", kIniFile);
-  s.NEEXPO = static_cast<uint8_t>(std::atoi(GETINI(kSection, "neexpo", "0", kIniFile).c_str()));
-  s.SELECTMAG = static_cast<uint8_t>(std::atoi(GETINI(kSection, "SelectMag", "0", kIniFile).c_str()));
-  s.STMAG = GETINI(kSection, "Stmag", "0", kIniFile);
-  s.BRW1_FORMAT = window.control(LIST).format;
-  if (GETINI(kSection, "BRW1::SAVE", "0", kIniFile) == "1" && GETINI(kSection, "BRW1::VER", "", kIniFile) == kListVersion)
-    window.set_format(LIST, GETINI(kSection, "BRW1::FORMAT", "", kIniFile));
-  // Step 1.3.
-  window.control(LIST).alert_keys = {KeyCode::kCtrlF5, KeyCode::kMouseRight, KeyCode::kMouseLeft2};
-  // Step 1.4.
-  s.DATED = s.DATEF = TODAY() - 1;
-  window.control(LIST).icons = {"~renvoi.ico", "~m_err.ico", "~M_ok.ico", "~M_WAR.ICO", "~croixv.ico"};
-  REMPLIRTABLEAU(s.STMAG.view(), s.TMAG);
-  window.set_text(SELCOUNT, selected_stores_text(s.SELECTMAG, s.TMAG));
-  window.display();
-  // Step 1.5.
-  BRW1_FILLQUEUE();
-
-  auto restore_columns = [&] {
-    window.set_format(LIST, s.BRW1_FORMAT);
-    window.display(LIST);
-  };
-
-  while (window.accept()) {
-    switch (window.event()) {
-      case Event::kNewSelection:
-        // Step 3: a newly selected day gives both dates.
-        if (window.field() == LIST) {
-          BRW1_LOADPAGE();  // the list may have scrolled to show the row
-          int row = window.control(LIST).selected;
-          if (row >= 1 && row <= int(entries.size()) && int32_t(entries[row - 1].NO_ENT) != s.OLDEV_NO_ENT) {
-            s.DATED = s.DATEF = entries[row - 1].DATE_ENT;
-            window.display();
-            s.OLDEV_NO_ENT = int32_t(entries[row - 1].NO_ENT);
-          }
-        }
-        break;
-      case Event::kAlertKey:
-        // Step 4: the designed column sizes again.
-        if (window.field() == LIST && !entries.empty()) {
-          if (window.keycode() == KeyCode::kCtrlF5) restore_columns();
-          if (window.keycode() == KeyCode::kMouseRight && POPUP("Restaurer les tailles des colonnes") == 1)
-            restore_columns();
-        }
-        break;
-      case Event::kScroll:
-        if (window.field() == LIST) BRW1_LOADPAGE();
-        break;
-      case Event::kGainFocus:
-        // Step 8.
-        BRW1_FILLQUEUE();
-        break;
-      case Event::kAccepted:
-        switch (window.field()) {
-          case SELECTMAG_CHECK:
-            // Step 5.
-            if (s.SELECTMAG == 1) L_SEL_MAG(s.TMAG);
-            window.set_text(SELCOUNT, selected_stores_text(s.SELECTMAG, s.TMAG));
-            break;
-          case LOOKUP_FOLDER:
-            // Step 6.
-            if (auto folder = FOLDER_DIALOG("Dossier d'exportation", s.DOSSIER.clipped())) {
-              s.DOSSIER = *folder;
-              window.display(DOSSIER_ENTRY);
-            }
-            break;
-          case OKBUTTON: {
-            // Step 7: one export run.
-            s.MYERROR = 0;
-            s.NOMFILELOG = LOGBOTNAMEFILE(0);
-            BOTLOG("Exportation des ventes", s.NOMFILELOG.clipped());
-            // The run holds the records from the choice of its file name on: an export
-            // of another workstation in the same second would pick the same name.
-            WriteRun run;
-            if (hold_records_for_export(run, s.MYERROR)) {
-              std::string path = export_file_name(s.DOSSIER.clipped());
-              // Runs started within the same second would share a file name: wait for
-              // the clock to give a new one (a fixed clock gives up after two seconds).
-              for (int waited = 0; file_exists(path) && waited < 20; ++waited) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                path = export_file_name(s.DOSSIER.clipped());
-              }
-              EXPORTVTE(s.DATED, s.DATEF, s.TMAG, s.SELECTMAG, s.NEEXPO, path, s.MYERROR, 0);
-              if (!run.inner_run_failed() && !run.commit()) {
-                BOTLOG(cp("Erreur d'enregistrement des journées exportées : ") + ERROR());
-                s.MYERROR = 1;
-              }
-            }
-            std::string log(s.NOMFILELOG.clipped());
-            rename_file(log, status_log_name(log, s.MYERROR == 1));
-            if (s.MYERROR == 1) START(REGARDER_ERREUR, "35000");
-            BRW1_FILLQUEUE();
-            break;
-          }
-          case CLOSEBUTTON: window.post(Event::kCloseWindow); break;
-          default: break;
-        }
-        break;
-      default: break;
-    }
-  }
-
-  // Step 9.
-  CONTROLEXPORT.close();
-  for (RecordFile* f : files) release_file(*f);
-  for (int i = 0; i < kStoreSelectionSize; ++i) s.STMAG.bytes[i] = s.TMAG[i] == 1 ? '1' : '0';
-  PUTINI(kSection, "dossier", s.DOSSIER.clipped(), kIniFile);
-  PUTINI(kSection, "neexpo", std::to_string(s.NEEXPO), kIniFile);
-  PUTINI(kSection, "SelectMag", std::to_string(s.SELECTMAG), kIniFile);
-  PUTINI(kSection, "Stmag", s.STMAG.view(), kIniFile);
-  PUTINI(kSection, "BRW1::VER", kListVersion, kIniFile);
-  PUTINI(kSection, "BRW1::FORMAT", window.control(LIST).format, kIniFile);
-  PUTINI(kSection, "BRW1::SAVE", "1", kIniFile);
-  INISaveWindow(kSection, kIniFile);
-  window.close();
-
+  open();
+  while (window_.accept()) handle_event();
+  close();
   GlobalRequest = saved_request;
   GlobalResponse = kRequestCancelled;
 }
+
+// Step 1.
+void ExportWindow::open() {
+  // Step 1.1. MEMBRE is opened too: the export reads the members of the tickets, and the
+  // checksum computed here must read them the same way.
+  for (RecordFile* f : kWindowFiles) use_file(*f);
+  CheckOpen(CONTROLEXPORT, 1);
+  INITCRC32(GTABLE32);
+  window_.open();
+  read_options();
+  // Step 1.3.
+  window_.control(LIST).alert_keys = {KeyCode::kCtrlF5, KeyCode::kMouseRight, KeyCode::kMouseLeft2};
+  // Step 1.4.
+  s_.DATED = s_.DATEF = TODAY() - 1;
+  window_.control(LIST).icons = {"~renvoi.ico", "~m_err.ico", "~M_ok.ico", "~M_WAR.ICO", "~croixv.ico"};
+  REMPLIRTABLEAU(s_.STMAG.view(), s_.TMAG);
+  window_.set_text(SELCOUNT, selected_stores_text(s_.SELECTMAG, s_.TMAG));
+  window_.display();
+  // Step 1.5.
+  BRW1_FILLQUEUE();
+}
+
+// Step 1.2: the options of the last use.
+void ExportWindow::read_options() {
+  INIRestoreWindow(kSection, kIniFile);
+  s_.DOSSIER = GETINI(kSection, "dossier", "", kIniFile);
+  s_.NEEXPO = static_cast<uint8_t>(std::atoi(GETINI(kSection, "neexpo", "0", kIniFile).c_str()));
+  s_.SELECTMAG = static_cast<uint8_t>(std::atoi(GETINI(kSection, "SelectMag", "0", kIniFile).c_str()));
+  s_.STMAG = GETINI(kSection, "Stmag", "0", kIniFile);
+  s_.BRW1_FORMAT = window_.control(LIST).format;
+  if (GETINI(kSection, "BRW1::SAVE", "0", kIniFile) == "1" &&
+      GETINI(kSection, "BRW1::VER", "", kIniFile) == kListVersion)
+    window_.set_format(LIST, GETINI(kSection, "BRW1::FORMAT", "", kIniFile));
+}
+
+// Step 2: the sales days, most recent first. Every day is listed at once; the export
+// state, which costs a checksum of the whole day, is computed only for the rows the list
+// shows, page by page as the user scrolls.
+void ExportWindow::BRW1_FILLQUEUE() {
+  entries_.clear();
+  std::vector<ListRow> rows;
+  ENTVTE.set(EV_K_DATE_MAG);
+  if (ERRORCODE() != 0) StandardWarning(kWarnViewOpenError);
+  for (ENTVTE.next(); ERRORCODE() == 0; ENTVTE.next()) {
+    entries_.push_back({EV.CODE_MAG, EV.DATE_ENT, EV.NO_ENT, ENTVTE.position(EV_K_DATE_MAG)});
+    rows.push_back({ListCell{FORMAT(EV.CODE_MAG, "@n3")}, ListCell{FORMAT(EV.DATE_ENT, "@d06")},
+                    ListCell{std::to_string(EV.NO_ENT)}});
+  }
+  if (ERRORCODE() != kRecordNotAvailable) StandardWarning(kWarnRecordFetchError, "ENTVTE");
+  window_.set_rows(LIST, std::move(rows));
+  load_page();
+}
+
+// The rows shown: their states, and rows 1, 3, 5... of the page tinted.
+void ExportWindow::load_page() {
+  Control& list = window_.control(LIST);
+  int first = std::max(1, list.first_visible);
+  int count = window_.visible_rows(LIST);
+  int last = count > 0 ? std::min<int>(first + count - 1, int(entries_.size())) : int(entries_.size());
+  ReadBatch batch;
+  for (int row = first; row <= last; ++row) {
+    ListEntry& e = entries_[row - 1];
+    if (e.icon < 0) {
+      EV.NO_ENT = e.NO_ENT;
+      e.icon = day_state();
+    }
+    int32_t background = (row - first) % 2 == 0 ? kOddRowColour : -1;
+    ListRow& cells = list.rows[row - 1];
+    cells[0].icon = e.icon;
+    for (int c = 0; c < 2; ++c) cells[c].bg = cells[c].selected_bg = background;
+  }
+  window_.display(LIST);
+}
+
+// The export state of the day EV.NO_ENT: the icon of its row.
+int ExportWindow::day_state() {
+  ENTVTE.get(EV_K_NO_ENT);
+  if (ERRORCODE() != 0) return 0;
+  EX.NO_ENT = EV.NO_ENT;
+  CONTROLEXPORT.get(EX_K_NO_ENT);
+  if (ERRORCODE() != 0) return EV.ETAT == 2 ? 1 : 2;
+  if (EV.ETAT != 2) return 5;
+  s_.CRCVALUE = 0;
+  // A day that cannot be read completely has no state to show.
+  if (!EXPORTADD(s_.CRCVALUE, s_.LONGUEUR, s_.TEST, 1)) return 0;
+  if (s_.CRCVALUE == 0) return 0;
+  return s_.CRCVALUE == EX.CRC32 && s_.LONGUEUR == EX.LONGUEUR ? 3 : 4;
+}
+
+void ExportWindow::handle_event() {
+  switch (window_.event()) {
+    case Event::kNewSelection: new_selection(); break;
+    case Event::kAlertKey: alert_key(); break;
+    case Event::kScroll:
+      if (window_.field() == LIST) load_page();
+      break;
+    case Event::kGainFocus:
+      // Step 8.
+      BRW1_FILLQUEUE();
+      break;
+    case Event::kAccepted: accepted(); break;
+    default: break;
+  }
+}
+
+// Step 3: a newly selected day gives both dates.
+void ExportWindow::new_selection() {
+  if (window_.field() != LIST) return;
+  load_page();  // the list may have scrolled to show the row
+  int row = window_.control(LIST).selected;
+  if (row >= 1 && row <= int(entries_.size()) && int32_t(entries_[row - 1].NO_ENT) != s_.OLDEV_NO_ENT) {
+    s_.DATED = s_.DATEF = entries_[row - 1].DATE_ENT;
+    window_.display();
+    s_.OLDEV_NO_ENT = int32_t(entries_[row - 1].NO_ENT);
+  }
+}
+
+// Step 4: the designed column sizes again.
+void ExportWindow::alert_key() {
+  if (window_.field() != LIST || entries_.empty()) return;
+  if (window_.keycode() == KeyCode::kCtrlF5) restore_columns();
+  if (window_.keycode() == KeyCode::kMouseRight && POPUP("Restaurer les tailles des colonnes") == 1)
+    restore_columns();
+}
+
+void ExportWindow::restore_columns() {
+  window_.set_format(LIST, s_.BRW1_FORMAT);
+  window_.display(LIST);
+}
+
+void ExportWindow::accepted() {
+  switch (window_.field()) {
+    case SELECTMAG_CHECK:
+      // Step 5.
+      if (s_.SELECTMAG == 1) L_SEL_MAG(s_.TMAG);
+      window_.set_text(SELCOUNT, selected_stores_text(s_.SELECTMAG, s_.TMAG));
+      break;
+    case LOOKUP_FOLDER:
+      // Step 6.
+      if (auto folder = folder_dialog("Dossier d'exportation", s_.DOSSIER.clipped())) {
+        s_.DOSSIER = *folder;
+        window_.display(DOSSIER_ENTRY);
+      }
+      break;
+    case OKBUTTON: export_run(); break;
+    case CLOSEBUTTON: window_.post(Event::kCloseWindow); break;
+    default: break;
+  }
+}
+
+// Step 7: one export run.
+void ExportWindow::export_run() {
+  s_.MYERROR = 0;
+  s_.NOMFILELOG = LOGBOTNAMEFILE(0);
+  BOTLOG("Exportation des ventes", s_.NOMFILELOG.clipped());
+  // The run holds the records from the choice of its file name on: an export of another
+  // workstation in the same second would pick the same name.
+  WriteRun run;
+  if (hold_records_for_export(run, s_.MYERROR)) {
+    std::string path = export_file_name(s_.DOSSIER.clipped());
+    // Runs started within the same second would share a file name: wait for the clock to
+    // give a new one (a fixed clock gives up after two seconds).
+    for (int waited = 0; file_exists(path) && waited < 20; ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      path = export_file_name(s_.DOSSIER.clipped());
+    }
+    EXPORTVTE(s_.DATED, s_.DATEF, s_.TMAG, s_.SELECTMAG, s_.NEEXPO, path, s_.MYERROR, 0);
+    if (!run.inner_run_failed() && !run.commit()) {
+      BOTLOG(cp("Erreur d'enregistrement des journées exportées : ") + ERROR());
+      s_.MYERROR = 1;
+    }
+  }
+  std::string log(s_.NOMFILELOG.clipped());
+  rename_file(log, status_log_name(log, s_.MYERROR == 1));
+  if (s_.MYERROR == 1) START(REGARDER_ERREUR, "35000");
+  BRW1_FILLQUEUE();
+}
+
+// Step 9.
+void ExportWindow::close() {
+  CONTROLEXPORT.close();
+  for (RecordFile* f : kWindowFiles) release_file(*f);
+  for (int i = 0; i < kStoreSelectionSize; ++i) s_.STMAG.bytes[i] = s_.TMAG[i] == 1 ? '1' : '0';
+  PUTINI(kSection, "dossier", s_.DOSSIER.clipped(), kIniFile);
+  PUTINI(kSection, "neexpo", std::to_string(s_.NEEXPO), kIniFile);
+  PUTINI(kSection, "SelectMag", std::to_string(s_.SELECTMAG), kIniFile);
+  PUTINI(kSection, "Stmag", s_.STMAG.view(), kIniFile);
+  PUTINI(kSection, "BRW1::VER", kListVersion, kIniFile);
+  PUTINI(kSection, "BRW1::FORMAT", window_.control(LIST).format, kIniFile);
+  PUTINI(kSection, "BRW1::SAVE", "1", kIniFile);
+  INISaveWindow(kSection, kIniFile);
+  window_.close();
+}
+
+}  // namespace
+
+void EXPORTVTEW() { ExportWindow().run(); }
 
 }  // namespace plugin

@@ -241,11 +241,11 @@ int MESSAGE(std::string_view text, std::string_view caption, std::string_view ic
   return backend().message(box);
 }
 
-std::optional<std::string> FOLDER_DIALOG(std::string_view title, std::string_view start) {
+std::optional<std::string> folder_dialog(std::string_view title, std::string_view start) {
   return backend().choose_folder(title, start);
 }
 
-std::optional<std::string> FILE_DIALOG(std::string_view title, std::string_view pattern) {
+std::optional<std::string> file_dialog(std::string_view title, std::string_view pattern) {
   return backend().choose_file(title, pattern);
 }
 

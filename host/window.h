@@ -217,8 +217,8 @@ void set_backend(std::shared_ptr<WindowBackend> b);
 int MESSAGE(std::string_view text, std::string_view caption = "", std::string_view icon = "",
             int buttons = kButtonOk, int default_button = kButtonOk);
 // The folder and file dialogs; the chosen path, or nothing when cancelled.
-std::optional<std::string> FOLDER_DIALOG(std::string_view title, std::string_view start);
-std::optional<std::string> FILE_DIALOG(std::string_view title, std::string_view pattern);
+std::optional<std::string> folder_dialog(std::string_view title, std::string_view start);
+std::optional<std::string> file_dialog(std::string_view title, std::string_view pattern);
 // A pop-up menu; entries are separated by "|". Returns the 1-based entry chosen, 0 when
 // the menu was dismissed.
 int POPUP(std::string_view entries);

@@ -113,7 +113,7 @@ void IMPORTATIONDESVENTES() {
         window.display();
         break;
       case BUTTON3:
-        if (auto file = FILE_DIALOG(cp("Fichier de ventes à importer [Format Zabo]"), "*.*")) {
+        if (auto file = file_dialog(cp("Fichier de ventes à importer [Format Zabo]"), "*.*")) {
           NFICHIER = *file;
           window.display(NFICHIER_ENTRY);
         }

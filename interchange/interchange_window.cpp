@@ -86,7 +86,7 @@ void GENERATIONDESFICHIER() {
         window.set_text(SELCOUNT, selected_stores_text(o.ESELMAG, o.TMAG));
         break;
       case BUTTON5:
-        if (auto folder = FOLDER_DIALOG("Dossier d'exportation", o.DOSSIER.clipped())) {
+        if (auto folder = folder_dialog("Dossier d'exportation", o.DOSSIER.clipped())) {
           o.DOSSIER = *folder;
           window.display(DOSSIER_ENTRY);
         }
