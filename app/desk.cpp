@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/commands.h"
+#include "app/command.h"
 #include "app/module_loader.h"
 #include "host/cp1252.h"
 #include "host/data_library.h"

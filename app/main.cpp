@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "app/commands.h"
+#include "app/command.h"
 #include "app/gui.h"
 #include "app/help.h"
 #include "host/interruption.h"
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   cli.add_option("-C", folder, "Change to this data folder first (created when missing)");
 
   cli.formatter(app::help_formatter());
-  app::Commands commands;
+  app::CommandLine commands;
   commands.add_to(cli);
   try {
     cli.parse(argc, argv);

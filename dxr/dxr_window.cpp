@@ -27,7 +27,6 @@ std::string bad_name_part_text() {
   return cp("L'identifiant de fichier et le code société ne peuvent contenir ni \"/\", ni \"\\\", ni \"..\", ni "
             "caractère de contrôle");
 }
-constexpr const char* kIniFile = "./zabowin.ini";
 constexpr const char* kSection = "ExportvteSport2000";
 
 enum Controls {

@@ -33,7 +33,6 @@ namespace {
 
 using namespace host;
 
-constexpr const char* kIniFile = "./zabowin.ini";
 constexpr const char* kSection = "exportvteW";
 constexpr const char* kListVersion = "11061600";
 constexpr int32_t kOddRowColour = 0xFEE2C9;  // light blue

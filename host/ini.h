@@ -8,6 +8,9 @@
 
 namespace host {
 
+// The head office's INI file, in its data folder: every window keeps its section there.
+inline constexpr const char* kIniFile = "./zabowin.ini";
+
 std::string GETINI(std::string_view section, std::string_view key, std::string_view default_value,
                    std::string_view file);
 // Writes the value, creating the file, the section or the key as needed. False (with the

@@ -20,7 +20,6 @@ namespace {
 
 using namespace host;
 
-constexpr const char* kIniFile = "./zabowin.ini";
 constexpr const char* kSection = "ImportationDesVentes";
 
 enum Controls {

@@ -21,7 +21,6 @@ namespace {
 
 using namespace host;
 
-constexpr const char* kIniFile = "./zabowin.ini";
 constexpr const char* kSection = "GenerationDesFichier";
 
 enum Controls {

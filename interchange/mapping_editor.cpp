@@ -16,7 +16,6 @@ namespace {
 
 using namespace host;
 
-constexpr const char* kIniFile = "./zabowin.ini";
 constexpr const char* kSection = "SaisieList";
 constexpr const char* kListVersion = "11061600";
 constexpr const char* kDesignedFormat = "80L(2)|M*~Code Zabo~@s20@80L(2)|M*~Code Fourn~@s40@";

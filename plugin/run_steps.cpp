@@ -15,6 +15,8 @@
 
 namespace plugin {
 
+using host::kIniFile;
+
 void EMPTY_TEMP_FOLDER() {
   std::string temp = std::string(host::clip(host::current_folder())) + "\\Temp\\";
   for (const host::FolderEntry& f : host::list_folder(temp + "*.*"))
@@ -31,10 +33,6 @@ void END_RUN_LOG(const std::string& NOMFILELOG, uint8_t MYERROR) {
     host::rename_file(NOMFILELOG, host::status_log_name(NOMFILELOG, false));
   }
 }
-
-namespace {
-constexpr const char* kIniFile = "./zabowin.ini";
-}  // namespace
 
 void READ_STORE_EXPORT_OPTIONS(std::string_view section, StoreExportOptions& o) {
   o.DOSSIER = host::GETINI(section, "dossier", "", kIniFile);

@@ -3,15 +3,14 @@
 #include <algorithm>
 
 #include "host/data_library.h"
+#include "host/ini.h"
 
 namespace plugin {
 
+using host::kIniFile;
+
 using host::Control;
 using host::ControlKind;
-
-namespace {
-constexpr const char* kIniFile = "./zabowin.ini";
-}  // namespace
 
 WaitWindow::WaitWindow(std::string_view name, std::string_view gears)
     : window(host::WindowSpec{

@@ -1,0 +1,171 @@
+#include "app/command_support.h"
+
+#include <filesystem>
+#include <iostream>
+#include <tuple>
+
+#include "app/store_list.h"
+#include "app/terminal_status.h"
+#include "host/cp1252.h"
+#include "host/data_library.h"
+#include "host/database.h"
+#include "host/dates.h"
+#include "host/error_state.h"
+#include "host/log_library.h"
+#include "host/paths.h"
+#include "host/records.h"
+#include "host/threads.h"
+#include "plugin/store_selection.h"
+
+namespace app {
+
+namespace {
+
+// The folder zabowin was started in: taken when this unit is loaded, before -C.
+const std::string& launch_folder() {
+  static const std::string folder = std::filesystem::current_path().string();
+  return folder;
+}
+[[maybe_unused]] const std::string& kLaunchFolderTaken = launch_folder();
+
+}  // namespace
+
+int fail(const std::string& message, int status) {
+  std::cerr << "zabowin: " << message << "\n";
+  return status;
+}
+
+void print_messages(host::HeadlessBackend& h) {
+  h.on_message([](const host::ShownMessage& m) {
+    std::string text = host::to_utf8(m.text);
+    for (char& c : text)
+      if (c == '|') c = '\n';
+    std::cout << "[message] " << text << "\n";
+  });
+}
+
+int to_int(const std::string& s, const char* what, bool& ok) {
+  try {
+    size_t used = 0;
+    int v = std::stoi(s, &used);
+    if (used == s.size()) return v;
+  } catch (...) {
+  }
+  ok = false;
+  std::cerr << "zabowin: " << what << " must be a whole number: " << s << "\n";
+  return 0;
+}
+
+std::string from_launch_folder(const std::string& path) {
+  std::filesystem::path p(path);
+  return p.is_absolute() ? path : (std::filesystem::path(launch_folder()) / p).lexically_normal().string();
+}
+
+std::string shown_path(const std::string& host_path) {
+  std::string native = host::native_path(host_path);
+  if (!native.empty() && native[0] == '/') return native;
+  return host::to_utf8(host::current_folder()) + "/" + native;
+}
+
+int run_outcome(const std::string& log, std::string& final_name) {
+  for (bool errors : {true, false}) {
+    std::string name = host::status_log_name(log, errors);
+    if (host::file_exists(name)) {
+      final_name = name;
+      return errors ? 1 : 0;
+    }
+  }
+  final_name = log;
+  return -1;
+}
+
+void DayRange::add_to(CLI::App& c, const char* default_text) {
+  c.add_option("--from", from, std::string("First sales day (dd/mm/yyyy or yyyy-mm-dd; ") + default_text + ")");
+  c.add_option("--to", to, std::string("Last sales day (") + default_text + ")");
+  c.add_option("--stores", stores, "Only these stores: 1,5,12 or ranges 3-7");
+}
+
+bool DayRange::read(int32_t default_from, int32_t default_to, int32_t& first, int32_t& last, uint8_t* tmag) const {
+  first = default_from;
+  last = default_to;
+  for (auto [text, value, name] : {std::tuple{&from, &first, "--from"}, std::tuple{&to, &last, "--to"}}) {
+    if (text->empty()) continue;
+    auto d = host::parse_date(*text);
+    if (!d) {
+      std::cerr << "zabowin: " << name << ": not a date (dd/mm/yyyy or yyyy-mm-dd): " << *text << "\n";
+      return false;
+    }
+    *value = *d;
+  }
+  if (!from.empty() && !to.empty() && first > last) {
+    std::cerr << "zabowin: --from " << from << " comes after --to " << to << ": no day lies between\n";
+    return false;
+  }
+  std::string error;
+  if (!stores.empty() && !read_store_list(stores, tmag, error)) {
+    std::cerr << "zabowin: --stores: " << error << "\n";
+    return false;
+  }
+  return true;
+}
+
+bool store_window_script(const uint8_t* tmag, std::string& script) {
+  script = "press NONE\n";
+  host::use_file(host::MAGASIN);
+  bool ok = true;
+  for (int code = 0; code < plugin::kStoreSelectionSize && ok; ++code) {
+    if (!tmag[code]) continue;
+    host::MAG.CODE_MAG = uint16_t(code);
+    host::MAGASIN.get(host::MAG_K_CODE_MAG);
+    if (host::ERRORCODE() != 0) {
+      std::cerr << "zabowin: --stores: store " << code << " is not a store of this head office (MAGASIN)\n";
+      ok = false;
+    }
+    script += "pick LIST =" + std::to_string(code) + "\npress TOGGLE\n";
+  }
+  host::release_file(host::MAGASIN);
+  script += "press OKBUTTON\n";
+  return ok;
+}
+
+const Module* open_module_and_records() {
+  std::string error;
+  const Module* m = load_module(error);
+  if (!m) {
+    fail(error);
+    return nullptr;
+  }
+  if (!host::Database::get()) {
+    fail(host::ERROR());
+    return nullptr;
+  }
+  return m;
+}
+
+WindowRun run_window(const Module& module, const char* procedure, const std::string& script,
+                     WindowRunOptions options) {
+  host::HeadlessBackend& h = host::install_headless();
+  if (options.progress) show_progress_on_terminal(h);
+  if (options.list_height >= 0) h.set_list_height(options.list_height);
+  if (!script.empty() && !h.add_script_text(script)) return {nullptr, fail("cannot prepare the window script", 2)};
+  auto window = window_procedure(module, procedure);
+  if (!window) return {nullptr, fail(std::string("the module has no ") + procedure)};
+  window();
+  host::join_started_threads();
+  for (const std::string& p : h.problems()) std::cerr << "zabowin: window script: " << p << "\n";
+  return {&h, 0};
+}
+
+void report_messages(const WindowRun& run, RunReport& report) {
+  for (const host::ShownMessage& msg : run.backend->messages()) report.messages.push_back(host::to_utf8(msg.text));
+}
+
+std::string report_outcome(const WindowRun& run, RunReport& report) {
+  std::string log;
+  int outcome = run_outcome(host::current_log(), log);
+  report.log = shown_path(log);
+  report.status = !run.backend->problems().empty() || outcome < 0 ? 2 : outcome;
+  return log;
+}
+
+}  // namespace app

@@ -1,0 +1,79 @@
+// What the commands of zabowin share: their error lines, the folder typed paths are taken
+// from, the day range and store options, and one run of a window procedure headless, as a
+// person would use the window, driven by a script.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <cstdint>
+#include <string>
+
+#include "app/module_loader.h"
+#include "app/run_report.h"
+#include "host/headless.h"
+
+namespace app {
+
+// Prints "zabowin: MESSAGE" on standard error; returns `status`.
+int fail(const std::string& message, int status = 1);
+
+// Shows the windows' message boxes on the terminal.
+void print_messages(host::HeadlessBackend& h);
+
+// A whole number typed for `what`; false in `ok` (the reason printed) when it is not one.
+int to_int(const std::string& s, const char* what, bool& ok);
+
+// A path typed on the command line, taken from the folder zabowin was started in (before
+// -C changed into the data folder).
+std::string from_launch_folder(const std::string& path);
+
+// The path a person can open: host paths of the data folder made absolute.
+std::string shown_path(const std::string& host_path);
+
+// The run log's final name: `log` with its "O.INF" or "E.INF" ending. Returns the exit
+// status it stands for (0 or 1), or -1 when no renamed log is found.
+int run_outcome(const std::string& log, std::string& final_name);
+
+// The options --from, --to and --stores of the commands that work on a range of days.
+struct DayRange {
+  std::string from, to, stores;
+  // Adds the three options; `default_text` says which days are taken without them.
+  void add_to(CLI::App& command, const char* default_text);
+  // The range, with the defaults for what was not given, and the stores in `tmag`; false
+  // (the reason printed) when one is bad.
+  bool read(int32_t default_from, int32_t default_to, int32_t& first, int32_t& last, uint8_t* tmag) const;
+};
+
+// The actions in the host's store window that tick exactly the stores of `tmag`. The
+// window lists the stores of MAGASIN: every store asked for must be one (false, printed).
+bool store_window_script(const uint8_t* tmag, std::string& script);
+
+// The module loaded and the head office's records opened; nullptr (the reason printed)
+// when either fails.
+const Module* open_module_and_records();
+
+// One window procedure run headless.
+struct WindowRun {
+  host::HeadlessBackend* backend = nullptr;  // nullptr when it could not run
+  int status = 0;                            // the exit status then
+  explicit operator bool() const { return backend != nullptr; }
+};
+
+// How a window is run.
+struct WindowRunOptions {
+  bool progress = true;   // the progress windows drawn on the terminal
+  int list_height = -1;   // the lists' height in rows; 0 shows every row; -1 as designed
+};
+
+// Runs the window `procedure` of `module` with the actions of `script` (it must close the
+// window), then waits for the threads it started. The script's problems are printed.
+WindowRun run_window(const Module& module, const char* procedure, const std::string& script,
+                     WindowRunOptions options = {});
+
+// The window's message boxes into `report`.
+void report_messages(const WindowRun& run, RunReport& report);
+// The run's log and outcome into `report`: the exit status is 2 when the script had
+// problems or no log was renamed. Returns the log's final name (a host path).
+std::string report_outcome(const WindowRun& run, RunReport& report);
+
+}  // namespace app

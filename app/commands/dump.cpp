@@ -1,0 +1,41 @@
+// zabowin dump FILE: a host file's records as JSON, in record order.
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
+#include "app/command.h"
+#include "app/command_support.h"
+#include "host/cp1252.h"
+#include "host/database.h"
+#include "host/error_state.h"
+#include "host/paths.h"
+#include "host/record_json.h"
+#include "host/records.h"
+
+namespace app {
+namespace {
+
+class DumpCommand : public Command {
+ public:
+  void add_options(CLI::App& c, CLI::App&) override {
+    c.add_option("file", file_, "Host file name (ENTVTE, DEBIT, DETVTE, ...)")->required();
+  }
+  int run() override {
+    host::RecordFile* f = host::RecordFile::find(file_);
+    if (!f) return fail("unknown host file " + file_, 2);
+    nlohmann::json records = host::dump_records(*f);
+    if (host::ERRORCODE() != 0 && host::ERRORCODE() != host::kRecordNotAvailable) return fail(host::ERROR());
+    std::cout << records.dump(1) << "\n";
+    return 0;
+  }
+
+ private:
+  std::string file_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> make_dump_command() { return std::make_unique<DumpCommand>(); }
+
+}  // namespace app

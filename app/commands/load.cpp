@@ -1,0 +1,45 @@
+// zabowin load FILE: records added from a JSON file, all or nothing.
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
+#include "app/command.h"
+#include "app/command_support.h"
+#include "host/cp1252.h"
+#include "host/database.h"
+#include "host/error_state.h"
+#include "host/paths.h"
+#include "host/record_json.h"
+#include "host/records.h"
+
+namespace app {
+namespace {
+
+class LoadCommand : public Command {
+ public:
+  void add_options(CLI::App& c, CLI::App&) override { c.add_option("file", file_, "JSON file")->required(); }
+  int run() override {
+    std::ifstream in(file_);
+    if (!in) return fail("cannot read " + file_ + ": " + std::strerror(errno));
+    nlohmann::json document;
+    try {
+      document = nlohmann::json::parse(in);
+    } catch (const nlohmann::json::parse_error& e) {
+      return fail(file_ + ": not valid JSON (" + e.what() + ")");
+    }
+    host::LoadResult r = host::load_records(document);
+    if (!r.ok) return fail(file_ + ": " + r.error + "; nothing was loaded");
+    std::cout << r.records << " records loaded from " << file_ << "\n";
+    return 0;
+  }
+
+ private:
+  std::string file_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> make_load_command() { return std::make_unique<LoadCommand>(); }
+
+}  // namespace app
