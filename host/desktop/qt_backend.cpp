@@ -514,7 +514,6 @@ class QtBackend : public WindowBackend {
              QHBoxLayout*& buttons) {
     QLayout* into = row ? row : c.parent && layouts.count(c.parent) ? layouts[c.parent] : outer;
     QWidget* widget = nullptr;
-    const int id = c.id;
     switch (c.kind) {
       case ControlKind::kPrompt: {
         auto* label = new QLabel(qt(c.text));
@@ -524,7 +523,7 @@ class QtBackend : public WindowBackend {
       }
       case ControlKind::kGroup: {
         auto* group = new QGroupBox(qt(c.text));
-        layouts[id] = new QVBoxLayout(group);
+        layouts[c.id] = new QVBoxLayout(group);
         widget = group;
         break;
       }
@@ -535,93 +534,15 @@ class QtBackend : public WindowBackend {
         widget = label;
         break;
       }
-      case ControlKind::kEntry: {
-        auto* edit = new QLineEdit;
-        connect_entry(s, edit, id);
-        // As wide as its picture, when that is short; long texts take the row.
-        if (int chars = picture_width(c.picture); chars > 0 && chars <= 40 && c.over_list == 0)
-          edit->setFixedWidth(edit->fontMetrics().averageCharWidth() * (chars + 2) + 12);
-        widget = edit;
-        break;
-      }
-      case ControlKind::kSpin: {
-        auto* spin = new QSpinBox;
-        spin->setRange(c.range_low, c.range_high);
-        spin->setFixedWidth(spin->fontMetrics().averageCharWidth() * 6 + 30);
-        QObject::connect(spin, &QSpinBox::editingFinished, [this, &s, id, spin] {
-          if (s.refreshing) return;
-          s.window->control(id).value.set_number(spin->value());
-          push(s, {Event::kAccepted, id, KeyCode::kNone});
-        });
-        widget = spin;
-        break;
-      }
-      case ControlKind::kCheck: {
-        auto* box = new QCheckBox(qt(c.text));
-        QObject::connect(box, &QCheckBox::clicked, [this, &s, id](bool on) {
-          s.window->control(id).value.set_number(on ? 1 : 0);
-          push(s, {Event::kAccepted, id, KeyCode::kNone});
-        });
-        widget = box;
-        break;
-      }
-      case ControlKind::kButton: {
-        auto* button = new QPushButton(qt(c.text));
-        button->setIcon(draw_icon(c.icon));
-        button->setAutoDefault(false);
-        QObject::connect(button, &QPushButton::clicked, [this, &s, id] {
-          // A field being typed in is left first, as a click elsewhere leaves it.
-          for (auto& [other, w] : s.widgets)
-            if (qobject_cast<QLineEdit*>(w) && !take_entry(s, other, true)) return;
-          push(s, {Event::kAccepted, id, KeyCode::kNone});
-        });
+      case ControlKind::kEntry: widget = make_entry(s, c); break;
+      case ControlKind::kSpin: widget = make_spin(s, c); break;
+      case ControlKind::kCheck: widget = make_check(s, c); break;
+      case ControlKind::kButton:
         if (c.text.empty() && c.icon.empty()) return;  // decoration buttons
-        if (!c.parent && !row) {
-          if (!buttons) {
-            buttons = new QHBoxLayout;  // added below everything else when the window is built
-            buttons->addStretch();
-          }
-          buttons->addWidget(button);
-          widget = button;
-          finish(s, c, widget);
-          return;
-        }
-        widget = button;
+        widget = make_button(s, c);
+        if (!c.parent && !row) return add_to_button_row(s, c, widget, buttons);
         break;
-      }
-      case ControlKind::kList: {
-        auto* list = new QTreeWidget;
-        list->setRootIsDecorated(false);
-        list->setUniformRowHeights(true);
-        list->setContextMenuPolicy(Qt::CustomContextMenu);
-        list->setMinimumHeight(220);
-        QObject::connect(list, &QTreeWidget::currentItemChanged, [this, &s, id, list](QTreeWidgetItem* item) {
-          if (s.refreshing || !item) return;
-          s.window->control(id).selected = list->indexOfTopLevelItem(item) + 1;
-          push(s, {Event::kNewSelection, id, KeyCode::kNone});
-        });
-        auto alert = [this, &s, id](KeyCode k) {
-          for (KeyCode a : s.window->control(id).alert_keys)
-            if (a == k) push(s, {Event::kAlertKey, id, k});
-        };
-        QObject::connect(list, &QTreeWidget::itemDoubleClicked, [alert] { alert(KeyCode::kMouseLeft2); });
-        QObject::connect(list, &QTreeWidget::customContextMenuRequested, [alert] { alert(KeyCode::kMouseRight); });
-        QObject::connect(list->verticalScrollBar(), &QScrollBar::valueChanged, [this, &s, id, list] {
-          if (s.refreshing) return;
-          QTreeWidgetItem* top = list->itemAt(0, 0);
-          s.window->control(id).first_visible = top ? list->indexOfTopLevelItem(top) + 1 : 1;
-          push(s, {Event::kScroll, id, KeyCode::kNone});
-        });
-        QObject::connect(list->header(), &QHeaderView::sectionResized, [&s, id, list] {
-          if (s.refreshing) return;
-          std::vector<int> widths;
-          for (int i = 0; i < list->columnCount(); ++i) widths.push_back(int(list->columnWidth(i) / kPixelsPerUnit));
-          Control& c = s.window->control(id);
-          c.format = with_widths(c.format, widths);
-        });
-        widget = list;
-        break;
-      }
+      case ControlKind::kList: widget = make_list(s, c); break;
       case ControlKind::kProgress: {
         auto* bar = new QProgressBar;
         bar->setRange(c.range_low, c.range_high);
@@ -631,6 +552,93 @@ class QtBackend : public WindowBackend {
     }
     into->addWidget(widget);
     finish(s, c, widget);
+  }
+
+  QWidget* make_entry(Shown& s, const Control& c) {
+    auto* edit = new QLineEdit;
+    connect_entry(s, edit, c.id);
+    // As wide as its picture, when that is short; long texts take the row.
+    if (int chars = picture_width(c.picture); chars > 0 && chars <= 40 && c.over_list == 0)
+      edit->setFixedWidth(edit->fontMetrics().averageCharWidth() * (chars + 2) + 12);
+    return edit;
+  }
+
+  QWidget* make_spin(Shown& s, const Control& c) {
+    auto* spin = new QSpinBox;
+    spin->setRange(c.range_low, c.range_high);
+    spin->setFixedWidth(spin->fontMetrics().averageCharWidth() * 6 + 30);
+    QObject::connect(spin, &QSpinBox::editingFinished, [this, &s, id = c.id, spin] {
+      if (s.refreshing) return;
+      s.window->control(id).value.set_number(spin->value());
+      push(s, {Event::kAccepted, id, KeyCode::kNone});
+    });
+    return spin;
+  }
+
+  QWidget* make_check(Shown& s, const Control& c) {
+    auto* box = new QCheckBox(qt(c.text));
+    QObject::connect(box, &QCheckBox::clicked, [this, &s, id = c.id](bool on) {
+      s.window->control(id).value.set_number(on ? 1 : 0);
+      push(s, {Event::kAccepted, id, KeyCode::kNone});
+    });
+    return box;
+  }
+
+  QWidget* make_button(Shown& s, const Control& c) {
+    auto* button = new QPushButton(qt(c.text));
+    button->setIcon(draw_icon(c.icon));
+    button->setAutoDefault(false);
+    QObject::connect(button, &QPushButton::clicked, [this, &s, id = c.id] {
+      // A field being typed in is left first, as a click elsewhere leaves it.
+      for (auto& [other, w] : s.widgets)
+        if (qobject_cast<QLineEdit*>(w) && !take_entry(s, other, true)) return;
+      push(s, {Event::kAccepted, id, KeyCode::kNone});
+    });
+    return button;
+  }
+
+  // The bottom row of buttons, added below everything else when the window is built.
+  void add_to_button_row(Shown& s, Control& c, QWidget* button, QHBoxLayout*& buttons) {
+    if (!buttons) {
+      buttons = new QHBoxLayout;
+      buttons->addStretch();
+    }
+    buttons->addWidget(button);
+    finish(s, c, button);
+  }
+
+  QWidget* make_list(Shown& s, const Control& c) {
+    const int id = c.id;
+    auto* list = new QTreeWidget;
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    list->setMinimumHeight(220);
+    QObject::connect(list, &QTreeWidget::currentItemChanged, [this, &s, id, list](QTreeWidgetItem* item) {
+      if (s.refreshing || !item) return;
+      s.window->control(id).selected = list->indexOfTopLevelItem(item) + 1;
+      push(s, {Event::kNewSelection, id, KeyCode::kNone});
+    });
+    auto alert = [this, &s, id](KeyCode k) {
+      for (KeyCode a : s.window->control(id).alert_keys)
+        if (a == k) push(s, {Event::kAlertKey, id, k});
+    };
+    QObject::connect(list, &QTreeWidget::itemDoubleClicked, [alert] { alert(KeyCode::kMouseLeft2); });
+    QObject::connect(list, &QTreeWidget::customContextMenuRequested, [alert] { alert(KeyCode::kMouseRight); });
+    QObject::connect(list->verticalScrollBar(), &QScrollBar::valueChanged, [this, &s, id, list] {
+      if (s.refreshing) return;
+      QTreeWidgetItem* top = list->itemAt(0, 0);
+      s.window->control(id).first_visible = top ? list->indexOfTopLevelItem(top) + 1 : 1;
+      push(s, {Event::kScroll, id, KeyCode::kNone});
+    });
+    QObject::connect(list->header(), &QHeaderView::sectionResized, [&s, id, list] {
+      if (s.refreshing) return;
+      std::vector<int> widths;
+      for (int i = 0; i < list->columnCount(); ++i) widths.push_back(int(list->columnWidth(i) / kPixelsPerUnit));
+      Control& c = s.window->control(id);
+      c.format = with_widths(c.format, widths);
+    });
+    return list;
   }
 
   void finish(Shown& s, Control& c, QWidget* widget) {
