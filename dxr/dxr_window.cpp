@@ -15,8 +15,7 @@
 #include "host/window.h"
 #include "interchange/store_mapping.h"
 #include "plugin/procedures.h"
-#include "plugin/run_steps.h"
-#include "plugin/store_selection.h"
+#include "plugin/store_export_window.h"
 
 namespace plugin {
 namespace {
@@ -34,16 +33,34 @@ enum Controls {
   ESELMAG_CHECK, STRING7, DOSSIER_ENTRY, BUTTON5, VDC_BUTTON_B2_2, VDC_BUTTON_B2, BUTTON4, OKBUTTON, CANCELBUTTON, SELCOUNT,
 };
 
-}  // namespace
+// EXPORTVTESPORT2000's window: the shared store-export window with the file identifier
+// and the company code, one DXR file per selected store.
+class DxrWindow : public StoreExportWindow {
+ public:
+  DxrWindow()
+      : StoreExportWindow(kSection, {ESELMAG_CHECK, BUTTON5, DOSSIER_ENTRY, BUTTON4, OKBUTTON, CANCELBUTTON, SELCOUNT}) {}
 
-void EXPORTVTESPORT2000() {
-  int32_t DATEV = 0;
+ private:
+  WindowSpec window_spec() override;
+  void open_files() override { use_file(FOURNISSEUR); }
+  void close_files() override { release_file(FOURNISSEUR); }
+  // The identifier and the company code become part of every file's name: a text that
+  // would lead the file out of its folder or break its name is refused.
+  bool may_run() override {
+    if (is_plain_name_part(IDF.clipped()) && is_plain_name_part(CODES.clipped())) return true;
+    MESSAGE(bad_name_part_text(), "Exportation des ventes", "EXCLAMATION");
+    return false;
+  }
+  void export_store(uint16_t CODE_MAG) override {
+    EXPORTVENTESPORT2000(DATEV, o.ENJOUR, CODE_MAG, MYERROR, o.DOSSIER.clipped(), o.MAPPMAG, IDF.clipped(),
+                         CODES.clipped());
+  }
+
   Text<8> IDF;
   Text<6> CODES;
-  StoreExportOptions o;
-  uint8_t MYERROR = 0;
-  std::string NOMFILELOG;
+};
 
+WindowSpec DxrWindow::window_spec() {
   WindowSpec spec{kSection, "- Exportation des ventes vers un autre Central Zabo Win [Format DXR]-", "main1.ico", {}};
   spec.controls = {
       {.id = PANEL1, .kind = ControlKind::kPanel},
@@ -78,64 +95,11 @@ void EXPORTVTESPORT2000() {
   };
   spec.width = 400;
   spec.height = 190;
-  Window window(std::move(spec));
-
-  // Opening 1 to 4.
-  use_file(FOURNISSEUR);
-  use_file(MAGASIN);
-  window.open();
-  INIRestoreWindow(kSection, kIniFile);
-  READ_STORE_EXPORT_OPTIONS(kSection, o);
-  DATEV = TODAY();
-  window.set_text(SELCOUNT, selected_stores_text(o.ESELMAG, o.TMAG));
-  window.display();
-
-  while (window.accept()) {
-    if (window.event() != Event::kAccepted) continue;
-    switch (window.field()) {
-      case ESELMAG_CHECK:
-        if (o.ESELMAG == 1) L_SEL_MAG(o.TMAG);
-        window.set_text(SELCOUNT, selected_stores_text(o.ESELMAG, o.TMAG));
-        break;
-      case BUTTON5:
-        if (auto folder = folder_dialog("Dossier d'exportation", o.DOSSIER.clipped())) {
-          o.DOSSIER = *folder;
-          window.display(DOSSIER_ENTRY);
-        }
-        break;
-      case BUTTON4: SAISIELIST(o.MAPPMAG); break;
-      case OKBUTTON: {
-        // The identifier and the company code become part of every file's name: a text
-        // that would lead the file out of its folder or break its name is refused.
-        if (!is_plain_name_part(IDF.clipped()) || !is_plain_name_part(CODES.clipped())) {
-          MESSAGE(bad_name_part_text(), "Exportation des ventes", "EXCLAMATION");
-          break;
-        }
-        // Export run 1 to 3.
-        MYERROR = 0;
-        NOMFILELOG = LOGBOTNAMEFILE();
-        BOTLOG("Exportation des ventes", NOMFILELOG);
-        EMPTY_TEMP_FOLDER();
-        // Export run 4 and 5: the stores in store-code order.
-        FOR_SELECTED_STORES(o, [&](uint16_t CODE_MAG) {
-          EXPORTVENTESPORT2000(DATEV, o.ENJOUR, CODE_MAG, MYERROR, o.DOSSIER.clipped(), o.MAPPMAG, IDF.clipped(),
-                               CODES.clipped());
-        });
-        // Export run 6.
-        END_RUN_LOG(NOMFILELOG, MYERROR);
-        break;
-      }
-      case CANCELBUTTON: window.post(Event::kCloseWindow); break;
-      default: break;
-    }
-  }
-
-  // Closing.
-  release_file(FOURNISSEUR);
-  release_file(MAGASIN);
-  WRITE_STORE_EXPORT_OPTIONS(kSection, o);
-  INISaveWindow(kSection, kIniFile);
-  window.close();
+  return spec;
 }
+
+}  // namespace
+
+void EXPORTVTESPORT2000() { DxrWindow().run(); }
 
 }  // namespace plugin

@@ -169,7 +169,7 @@ void ImportWindow::import_run() {
   BOTLOG("Exporation vers Aquitem", s_.NOMFILELOG);
   IMPORTVENTE(s_.NFICHIER.clipped(), s_.CODE_RFS.view(), s_.GESTIONSTOCK, s_.CONSERRFS, s_.MYERROR, s_.IGENCOD,
               s_.MAJAUTO);
-  END_RUN_LOG(s_.NOMFILELOG, s_.MYERROR);
+  end_run_log(s_.NOMFILELOG, s_.MYERROR);
 }
 
 // Closing.

@@ -13,8 +13,7 @@
 #include "host/window.h"
 #include "interchange/store_mapping.h"
 #include "plugin/procedures.h"
-#include "plugin/run_steps.h"
-#include "plugin/store_selection.h"
+#include "plugin/store_export_window.h"
 
 namespace plugin {
 namespace {
@@ -28,14 +27,21 @@ enum Controls {
   BUTTON5, VDC_PANEL1, VDC_PANEL2, BUTTON4, OKBUTTON, CANCELBUTTON, SELCOUNT,
 };
 
-}  // namespace
+// GENERATIONDESFICHIER's window: the shared store-export window, one interchange file
+// per selected store.
+class InterchangeWindow : public StoreExportWindow {
+ public:
+  InterchangeWindow()
+      : StoreExportWindow(kSection, {ESELMAG_CHECK, BUTTON5, DOSSIER_ENTRY, BUTTON4, OKBUTTON, CANCELBUTTON, SELCOUNT}) {}
 
-void GENERATIONDESFICHIER() {
-  int32_t DATEV = 0;
-  StoreExportOptions o;
-  uint8_t MYERROR = 0;
-  std::string NOMFILELOG;
+ private:
+  WindowSpec window_spec() override;
+  void export_store(uint16_t CODE_MAG) override {
+    EXPORTVENTE(DATEV, o.ENJOUR, CODE_MAG, MYERROR, o.DOSSIER.clipped(), o.MAPPMAG);
+  }
+};
 
+WindowSpec InterchangeWindow::window_spec() {
   WindowSpec spec{kSection, cp("- Exportation des ventes vers un autre Central Zabo Win [Format Zabo]- "), "main1.ico",
                   {}};
   spec.controls = {
@@ -66,55 +72,11 @@ void GENERATIONDESFICHIER() {
   };
   spec.width = 400;
   spec.height = 160;
-  Window window(std::move(spec));
-
-  // Opening 1 to 4.
-  use_file(MAGASIN);
-  window.open();
-  INIRestoreWindow(kSection, kIniFile);
-  READ_STORE_EXPORT_OPTIONS(kSection, o);
-  DATEV = TODAY();
-  window.set_text(SELCOUNT, selected_stores_text(o.ESELMAG, o.TMAG));
-  window.display();
-
-  while (window.accept()) {
-    if (window.event() != Event::kAccepted) continue;
-    switch (window.field()) {
-      case ESELMAG_CHECK:
-        if (o.ESELMAG == 1) L_SEL_MAG(o.TMAG);
-        window.set_text(SELCOUNT, selected_stores_text(o.ESELMAG, o.TMAG));
-        break;
-      case BUTTON5:
-        if (auto folder = folder_dialog("Dossier d'exportation", o.DOSSIER.clipped())) {
-          o.DOSSIER = *folder;
-          window.display(DOSSIER_ENTRY);
-        }
-        break;
-      case BUTTON4: SAISIELIST(o.MAPPMAG); break;
-      case OKBUTTON: {
-        // Export run 1 and 2.
-        MYERROR = 0;
-        NOMFILELOG = LOGBOTNAMEFILE();
-        BOTLOG("Exportation des ventes", NOMFILELOG);
-        EMPTY_TEMP_FOLDER();
-        // Export run 4 and 5: the stores in store-code order.
-        FOR_SELECTED_STORES(o, [&](uint16_t CODE_MAG) {
-          EXPORTVENTE(DATEV, o.ENJOUR, CODE_MAG, MYERROR, o.DOSSIER.clipped(), o.MAPPMAG);
-        });
-        // Export run 6.
-        END_RUN_LOG(NOMFILELOG, MYERROR);
-        break;
-      }
-      case CANCELBUTTON: window.post(Event::kCloseWindow); break;
-      default: break;
-    }
-  }
-
-  // Closing.
-  release_file(MAGASIN);
-  WRITE_STORE_EXPORT_OPTIONS(kSection, o);
-  INISaveWindow(kSection, kIniFile);
-  window.close();
+  return spec;
 }
+
+}  // namespace
+
+void GENERATIONDESFICHIER() { InterchangeWindow().run(); }
 
 }  // namespace plugin

@@ -1,0 +1,115 @@
+#include "plugin/store_export_window.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "host/data_library.h"
+#include "host/dates.h"
+#include "host/error_state.h"
+#include "host/ini.h"
+#include "host/log_library.h"
+#include "host/records.h"
+#include "interchange/store_mapping.h"
+#include "plugin/procedures.h"
+#include "plugin/run_steps.h"
+
+namespace plugin {
+
+using namespace host;
+
+void read_store_export_options(std::string_view section, StoreExportOptions& o) {
+  o.DOSSIER = GETINI(section, "dossier", "", kIniFile);
+  o.ENJOUR = std::atoi(GETINI(section, "ENJour", "10", kIniFile).c_str());
+  o.ESELMAG = static_cast<uint8_t>(std::atoi(GETINI(section, "ESelMag", "0", kIniFile).c_str()));
+  o.SMAG = GETINI(section, "SMag", "", kIniFile);
+  o.MAPPMAG = GETINI(section, "MappMag", "", kIniFile);
+  if (o.ESELMAG == 0) std::fill(o.TMAG, o.TMAG + kStoreSelectionSize, 1);
+  else REMPLIRTABLEAU(o.SMAG, o.TMAG);
+}
+
+void write_store_export_options(std::string_view section, StoreExportOptions& o) {
+  ARRAYTOSTRING(o.SMAG, o.TMAG);
+  PUTINI(section, "dossier", o.DOSSIER.clipped(), kIniFile);
+  PUTINI(section, "ENJour", std::to_string(o.ENJOUR), kIniFile);
+  PUTINI(section, "ESelMag", std::to_string(o.ESELMAG), kIniFile);
+  PUTINI(section, "SMag", o.SMAG, kIniFile);
+  PUTINI(section, "MappMag", o.MAPPMAG, kIniFile);
+}
+
+void for_selected_stores(StoreExportOptions& o, const std::function<void(uint16_t CODE_MAG)>& export_store) {
+  if (o.ESELMAG == 0) std::fill(o.TMAG, o.TMAG + kStoreSelectionSize, 1);
+  MAGASIN.set(MAG_K_CODE_MAG);
+  for (MAGASIN.next(); ERRORCODE() == 0; MAGASIN.next()) {
+    bool selected = MAG.CODE_MAG < kStoreSelectionSize ? o.TMAG[MAG.CODE_MAG] != 0 : o.ESELMAG == 0;
+    if (!selected) continue;
+    // The export reads MAGASIN too: the walk goes on from this store afterwards.
+    Position at = MAGASIN.position(MAG_K_CODE_MAG);
+    export_store(MAG.CODE_MAG);
+    MAGASIN.reset(MAG_K_CODE_MAG, at);
+    MAGASIN.next();
+  }
+}
+
+StoreExportWindow::StoreExportWindow(std::string_view section, const StoreExportControls& controls)
+    : section_(section), controls_(controls) {}
+
+void StoreExportWindow::run() {
+  window_ = std::make_unique<Window>(window_spec());
+  open();
+  while (window_->accept())
+    if (window_->event() == Event::kAccepted) accepted();
+  close();
+}
+
+// Opening 1 to 4.
+void StoreExportWindow::open() {
+  open_files();
+  use_file(MAGASIN);
+  window_->open();
+  INIRestoreWindow(section_, kIniFile);
+  read_store_export_options(section_, o);
+  DATEV = TODAY();
+  window_->set_text(controls_.SELCOUNT, selected_stores_text(o.ESELMAG, o.TMAG));
+  window_->display();
+}
+
+void StoreExportWindow::accepted() {
+  const int field = window_->field();
+  if (field == controls_.ESELMAG) {
+    if (o.ESELMAG == 1) L_SEL_MAG(o.TMAG);
+    window_->set_text(controls_.SELCOUNT, selected_stores_text(o.ESELMAG, o.TMAG));
+  } else if (field == controls_.BUTTON5) {
+    if (auto folder = folder_dialog("Dossier d'exportation", o.DOSSIER.clipped())) {
+      o.DOSSIER = *folder;
+      window_->display(controls_.DOSSIER);
+    }
+  } else if (field == controls_.BUTTON4) {
+    SAISIELIST(o.MAPPMAG);
+  } else if (field == controls_.OKBUTTON) {
+    if (may_run()) export_run();
+  } else if (field == controls_.CANCELBUTTON) {
+    window_->post(Event::kCloseWindow);
+  }
+}
+
+// The export run: its log, the temporary folder emptied, the stores in store-code order,
+// the end of the log.
+void StoreExportWindow::export_run() {
+  MYERROR = 0;
+  NOMFILELOG = LOGBOTNAMEFILE();
+  BOTLOG("Exportation des ventes", NOMFILELOG);
+  empty_temp_folder();
+  for_selected_stores(o, [this](uint16_t CODE_MAG) { export_store(CODE_MAG); });
+  end_run_log(NOMFILELOG, MYERROR);
+}
+
+// Closing.
+void StoreExportWindow::close() {
+  close_files();
+  release_file(MAGASIN);
+  write_store_export_options(section_, o);
+  INISaveWindow(section_, kIniFile);
+  window_->close();
+}
+
+}  // namespace plugin
