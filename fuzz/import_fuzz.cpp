@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
 
   // The splitter on every line of the input.
-  plugin::TDONNEES td;
+  plugin::LineFields td;
   for (size_t start = 0; start <= input.size();) {
     size_t end = input.find('\n', start);
     std::string_view line = input.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);

@@ -16,18 +16,18 @@ using namespace host;
 namespace {
 
 // Column n (from 1) without its leading and trailing blanks.
-std::string_view column(const TDONNEES& TD, int n) { return clip(strip_leading(TD[n - 1].view())); }
+std::string_view column(const LineFields& TD, int n) { return clip(strip_leading(TD[n - 1].view())); }
 
 // The date of column 1: dd/mm/yyyy with a year of four digits ("04/06/10" would be the
 // year 10); nothing when it is not a date from day 1 on.
-std::optional<int32_t> column_date(const TDONNEES& TD) {
+std::optional<int32_t> column_date(const LineFields& TD) {
   auto date = has_four_digit_year(column(TD, 1)) ? DEFORMAT(column(TD, 1), "@d6") : std::nullopt;
   if (!date || *date < 1) return std::nullopt;
   return static_cast<int32_t>(*date);
 }
 
 // The whole-number columns and their zones.
-bool read_wholes(const TDONNEES& TD, ImportLine& l, std::string& why) {
+bool read_wholes(const LineFields& TD, ImportLine& l, std::string& why) {
   struct Whole {
     int column;
     int64_t* value;
@@ -48,7 +48,7 @@ bool read_wholes(const TDONNEES& TD, ImportLine& l, std::string& why) {
 }
 
 // The amount columns (hundredths) and their zones; an empty amount is 0.
-bool read_amounts(const TDONNEES& TD, ImportLine& l, std::string& why) {
+bool read_amounts(const LineFields& TD, ImportLine& l, std::string& why) {
   struct Amount {
     int column;
     int64_t* value;
@@ -94,7 +94,7 @@ bool has_four_digit_year(std::string_view text) {
   return first >= 1 && first <= 2 && second - first - 1 >= 1 && second - first - 1 <= 2;
 }
 
-bool read_line(const TDONNEES& TD, int columns, ImportLine& l, std::string& why) {
+bool read_line(const LineFields& TD, int columns, ImportLine& l, std::string& why) {
   if (columns < kImportColumns) {
     why = std::to_string(columns) + " colonnes au lieu de " + std::to_string(kImportColumns);
     return false;
@@ -112,7 +112,7 @@ bool read_line(const TDONNEES& TD, int columns, ImportLine& l, std::string& why)
   return true;
 }
 
-bool read_group(const TDONNEES& TD, int columns, ImportLine& l) {
+bool read_group(const LineFields& TD, int columns, ImportLine& l) {
   if (columns < 4) return false;
   auto date = column_date(TD);
   if (!date) return false;

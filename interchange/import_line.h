@@ -42,11 +42,11 @@ bool has_four_digit_year(std::string_view text);
 
 // Reads and checks the columns of a split line of `columns` fields into `line`; false
 // with the reason in `why` when a column is not what it must be.
-bool read_line(const TDONNEES& TD, int columns, ImportLine& line, std::string& why);
+bool read_line(const LineFields& TD, int columns, ImportLine& line, std::string& why);
 
 // The group columns of a line (date, store, till, ticket) when they can be read, also of
 // a line refused for another column: the line still belongs to its group.
-bool read_group(const TDONNEES& TD, int columns, ImportLine& line);
+bool read_group(const LineFields& TD, int columns, ImportLine& line);
 
 // The ticket fields a line carries, as they are compared with a stored ticket and
 // written into it.

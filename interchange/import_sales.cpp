@@ -49,7 +49,7 @@ constexpr int kRecognitionLines = 100;
 // otherwise why the file is refused as a whole, with the first line's reason. Reading
 // starts again at the first line afterwards.
 std::string recognise_file(const std::string& path) {
-  TDONNEES TD;
+  LineFields TD;
   ImportLine l;
   std::string first_reason;
   int seen = 0;
@@ -168,7 +168,7 @@ class SalesImport {
   // <ticket>" from the line's columns.
   std::string col(int n) const { return std::string(clip(strip_leading(TD[n - 1].view()))); }
   std::string text_col(int n, size_t width) const { return blank_controls(TD[n - 1].view().substr(0, width)); }
-  std::string SALE() const {
+  std::string sale_text() const {
     return "Vente du " + col(1) + " magasin " + col(2) + " caisse " + col(3) + cp(" débit ") + col(4);
   }
 
@@ -180,14 +180,14 @@ class SalesImport {
   const uint8_t IGENCOD_, MAJAUTO_;
 
   std::string path_;
-  TDONNEES TD;
+  LineFields TD;
   ImportLine L;
   DetvteRecord TEMP_DETVTE{};
   uint32_t NO_ENT = 1, NO_DEBIT = 1, NO_DETVTE = 1, NO_ART = 1;
   int32_t OLDCAISSE = -1, OLDDATE = -1, OLDMAG = -1;
   uint16_t OLDCODEDEB = 0;
   uint32_t OLDENT = 0;
-  uint16_t GROUPMAXTICKET = 0;  // the highest ticket of the current group, refused lines included
+  uint16_t group_max_ticket_ = 0;  // the highest ticket of the current group, refused lines included
   int32_t DATEMIN = std::numeric_limits<int32_t>::max(), DATEMAX = 0;
   int32_t MAGMIN = std::numeric_limits<int32_t>::max(), MAGMAX = 0;
   TLISTEJOURNEE LISTEJOURNEE;
@@ -375,10 +375,10 @@ void SalesImport::clean_up_group() {
   DEBIT.clear();
   DEB.NO_ENT = OLDENT;
   DEB.CAISSE = static_cast<uint8_t>(OLDCAISSE);
-  DEB.NO_TICKET = GROUPMAXTICKET;
+  DEB.NO_TICKET = group_max_ticket_;
   DEBIT.set_from(DEB_K_ENT_CAI_DEB);
   for (DEBIT.next(); ERRORCODE() == 0 && DEB.NO_ENT == OLDENT && DEB.CAISSE == OLDCAISSE; DEBIT.next()) {
-    if (DEB.NO_TICKET <= GROUPMAXTICKET) continue;
+    if (DEB.NO_TICKET <= group_max_ticket_) continue;
     uint16_t deleted = DEB.NO_TICKET;
     DEBIT.del();
     if (!written("Erreur suppression debit ")) return;
@@ -389,7 +389,7 @@ void SalesImport::clean_up_group() {
            std::to_string(deleted));
   }
   read_ok(DEBIT);
-  GROUPMAXTICKET = 0;
+  group_max_ticket_ = 0;
 }
 
 // Step 2: the sales day (still in the buffer when the previous line had the same).
@@ -460,7 +460,7 @@ bool SalesImport::ticket() {
   } else {
     ticket_in_buffer_ = true;
     if (!same_ticket(DEB, fields)) {
-      BOTLOG(cp("Modification du débit de la ") + SALE());
+      BOTLOG(cp("Modification du débit de la ") + sale_text());
       fill_ticket(DEB, fields);
       DEBIT.put();
       if (!written("Erreur debit ")) return false;
@@ -516,7 +516,7 @@ bool SalesImport::add_detail_line() {
 // stock is not counted yet while the run keeps the stock.
 bool SalesImport::rewrite_detail_line(const DetvteRecord& stored) {
   if (!same_detail_line(stored, TEMP_DETVTE) || (stored.MAJ != 2 && GESTIONSTOCK_ == 1)) {
-    BOTLOG(cp("Modification du détail vente n° ") + std::to_string(CPTDETVTE) + " de la " + SALE());
+    BOTLOG(cp("Modification du détail vente n° ") + std::to_string(CPTDETVTE) + " de la " + sale_text());
     TEMP_DETVTE.NO_DETVTE = stored.NO_DETVTE;
     stock_.MOINSTOCK(stored);
     stock_.CALCULSTOCK(TEMP_DETVTE, true);
@@ -537,7 +537,7 @@ bool SalesImport::rewrite_detail_line(const DetvteRecord& stored) {
 // Step 5: the group of this line.
 void SalesImport::remember_group() {
   bool same_group = DEB.CAISSE == OLDCAISSE && EV.DATE_ENT == OLDDATE && EV.CODE_MAG == OLDMAG;
-  GROUPMAXTICKET = same_group ? std::max(GROUPMAXTICKET, DEB.NO_TICKET) : DEB.NO_TICKET;
+  group_max_ticket_ = same_group ? std::max(group_max_ticket_, DEB.NO_TICKET) : DEB.NO_TICKET;
   OLDCAISSE = DEB.CAISSE;
   OLDDATE = EV.DATE_ENT;
   OLDMAG = EV.CODE_MAG;
@@ -566,11 +566,11 @@ void SalesImport::CALCULDETVTE() {
   TEMP_DETVTE.TAILLE = E_ART.TAILLE;
   TEMP_DETVTE.CODE_EAN.units = code;
   if (!a.criterion) {
-    error_line(cp("Erreur critère ") + SALE());
+    error_line(cp("Erreur critère ") + sale_text());
     return unresolved_article();
   }
   if (!a.model) {
-    error_line(cp("Erreur modèle ") + SALE());
+    error_line(cp("Erreur modèle ") + sale_text());
     return unresolved_article();
   }
   TEMP_DETVTE.CODE_RFS = MOD.CODE_RFS;
@@ -632,7 +632,7 @@ void SalesImport::note_refused_line(int columns) {
   }
   refused_tickets_.insert({g.date, g.store, g.till, g.ticket});
   if (g.till == OLDCAISSE && g.date == OLDDATE && g.store == OLDMAG) {
-    GROUPMAXTICKET = std::max<uint16_t>(GROUPMAXTICKET, static_cast<uint16_t>(g.ticket));
+    group_max_ticket_ = std::max<uint16_t>(group_max_ticket_, static_cast<uint16_t>(g.ticket));
     return;
   }
   end_of_ticket_lines();
@@ -649,7 +649,7 @@ void SalesImport::note_refused_line(int columns) {
   OLDCAISSE = int32_t(g.till);
   OLDDATE = g.date;
   OLDMAG = int32_t(g.store);
-  OLDCODEDEB = GROUPMAXTICKET = static_cast<uint16_t>(g.ticket);
+  OLDCODEDEB = group_max_ticket_ = static_cast<uint16_t>(g.ticket);
 }
 
 // The ticket's lines are over: its detail lines beyond the last position the file gave

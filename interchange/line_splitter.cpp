@@ -9,7 +9,7 @@ std::string_view trimmed(std::string_view s) { return host::clip(host::strip_lea
 
 }  // namespace
 
-int FILTRE_DONNNE(std::string_view VDONNE, TDONNEES& TDONNE, std::string_view SEP) {
+int FILTRE_DONNNE(std::string_view VDONNE, LineFields& TDONNE, std::string_view SEP) {
   for (auto& field : TDONNE) field.clear();
   int CPT = 1;
   int CPTG = 0;

@@ -25,7 +25,7 @@ std::string sales_line(int column = 0, const std::string& value = "") {
 }
 
 std::string reason_for(const std::string& line) {
-  TDONNEES TD;
+  LineFields TD;
   ImportLine l;
   std::string why;
   read_line(TD, FILTRE_DONNNE(line, TD, ";"), l, why);
@@ -33,7 +33,7 @@ std::string reason_for(const std::string& line) {
 }
 
 TEST(ImportLine, ReadsEveryColumnOfAGoodLine) {
-  TDONNEES TD;
+  LineFields TD;
   ImportLine l;
   std::string why;
   ASSERT_TRUE(read_line(TD, FILTRE_DONNNE(sales_line(), TD, ";"), l, why)) << why;
@@ -74,7 +74,7 @@ TEST(ImportLine, RefusesEachBadColumnWithItsReason) {
 }
 
 TEST(ImportLine, ReadsTheGroupOfARefusedLine) {
-  TDONNEES TD;
+  LineFields TD;
   ImportLine g;
   EXPECT_TRUE(read_group(TD, FILTRE_DONNNE(sales_line(16, "x"), TD, ";"), g));
   EXPECT_EQ(g.ticket, 45);

@@ -48,14 +48,14 @@ TEST(LineSplitter, SplitsAtSeparatorsOutsideQuotes) {
       {std::string(45, 'x') + ";y", 2, {std::string(40, 'x'), "y"}},
   };
   for (const Case& c : cases) {
-    TDONNEES td;
+    LineFields td;
     EXPECT_EQ(FILTRE_DONNNE(c.line, td, ";"), c.count) << c.line;
     for (size_t i = 0; i < c.fields.size(); ++i) EXPECT_EQ(std::string(td[i].clipped()), c.fields[i]) << c.line;
   }
   // More than 40 fields: the count says so, the first 40 are kept.
   std::string many;
   for (int i = 1; i <= 45; ++i) many += std::to_string(i) + ";";
-  TDONNEES td;
+  LineFields td;
   EXPECT_EQ(FILTRE_DONNNE(many, td, ";"), 46);
   EXPECT_EQ(std::string(td[39].clipped()), "40");
 }
