@@ -15,122 +15,170 @@ namespace plugin {
 
 using namespace host;
 
-bool CONTROLVENTE(const TLISTEJOURNEE& LISTEJOURNEE, uint8_t& MYERROR) {
+namespace {
+
+RecordFile* const kSyncFiles[] = {&DEBIT, &DETVTE, &ENTVTE, &OBJECTIF};
+
+// CONTROLVENTE's run: its methods are the steps (files and progress window, the walk over
+// the sales days, one changed day and its tickets, closing).
+class DebitSync {
+ public:
+  DebitSync(const TLISTEJOURNEE& LISTEJOURNEE, uint8_t& MYERROR) : LISTEJOURNEE(LISTEJOURNEE), MYERROR(MYERROR) {}
+  bool run();
+
+ private:
+  void open();
+  void walk();
+  void GETNEXTRECORD();
+  void synchronise_day();
+  bool fetch_objective();
+  void check_ticket();
+  void fail(const std::string& text);
+  bool read_failed(const RecordFile& file);
+
+  const TLISTEJOURNEE& LISTEJOURNEE;
+  uint8_t& MYERROR;
   uint8_t RECORDSTATUS = 0;
-  bool failed = false;
+  bool failed_ = false;
   int32_t LOCALRESPONSE = 2;
   // Amounts are added up exactly, in hundredths: a sum of binary floating-point amounts
   // would differ from the ticket's payments by a rounding error and report a false
   // mismatch. The realised amount is stored in its 4-byte floating-point field.
   int64_t TOTAL = 0;
   int64_t REALISE = 0;
+  ProgressWindow progress_;
+};
 
-  // Step 1.
-  RecordFile* const files[] = {&DEBIT, &DETVTE, &ENTVTE, &OBJECTIF};
-  for (RecordFile* f : files) use_file(*f);
-  ProgressWindow progress;
-  progress.RECORDSTOPROCESS = static_cast<int32_t>(ENTVTE.bytes());
-  progress.RECORDSPERCYCLE = 1000;
-  progress.open("Recherche enregistrement", cp("0% effectué"), "");
+bool DebitSync::run() {
+  open();
+  walk();
+  // Step 4.
+  ENTVTE.send("QUICKSCAN=off");
+  for (RecordFile* f : kSyncFiles) release_file(*f);
+  GlobalResponse = LOCALRESPONSE;
+  return !failed_;
+}
+
+// Step 1.
+void DebitSync::open() {
+  for (RecordFile* f : kSyncFiles) use_file(*f);
+  progress_.RECORDSTOPROCESS = static_cast<int32_t>(ENTVTE.bytes());
+  progress_.RECORDSPERCYCLE = 1000;
+  progress_.open("Recherche enregistrement", cp("0% effectué"), "");
   ENTVTE.send("QUICKSCAN=on");
+}
 
-  // A failed read or write ends the walk as a failure of the run.
-  auto fail = [&](const std::string& text) {
-    if (failed) return;
-    failed = true;
-    BOTLOG(text);
-    MYERROR = 1;
-    RECORDSTATUS = 1;
-    progress.finish();
-  };
-  auto read_failed = [&](const RecordFile& file) {
-    if (!is_read_failure(ERRORCODE())) return false;
-    fail(read_error_text(file.name(), ERROR()));
-    return true;
-  };
-  auto GETNEXTRECORD = [&] {
-    if (failed || progress.read_next(ENTVTE, ENTVTE.record_bytes())) return;
-    RECORDSTATUS = 1;
-    LOCALRESPONSE = 1;
-    if (!progress.read_error().empty()) fail(progress.read_error());
-  };
-
-  // Step 3: one sales day.
-  auto PROCESSRECORD = [&] {
-    if (!LISTEJOURNEE.count({EV.CODE_MAG, EV.DATE_ENT})) return;
-    OBJECTIF.clear();
-    OBJ.DATE = EV.DATE_ENT;
-    OBJ.CODE_MAG = EV.CODE_MAG;
-    OBJECTIF.get(OBJ_K_DATE_MAG);
-    if (read_failed(OBJECTIF)) return;
-    if (ERRORCODE() != 0) {
-      OBJECTIF.clear();
-      OBJ.DATE = EV.DATE_ENT;
-      OBJ.CODE_MAG = EV.CODE_MAG;
-      OBJECTIF.add();
-      if (ERRORCODE() != 0) return fail("Erreur objectif " + ERROR());
-    }
-    REALISE = 0;
-    DEBIT.clear();
-    DEB.NO_ENT = EV.NO_ENT;
-    DEBIT.set_from(DEB_K_ENT_CAI_DEB);
-    for (DEBIT.next(); ERRORCODE() == 0 && DEB.NO_ENT == EV.NO_ENT; DEBIT.next()) {
-      TOTAL = 0;
-      DVT.NO_DEBIT = DEB.NO_DEBIT;
-      DETVTE.set_from(DVT_K_NO_DEB);
-      for (DETVTE.next(); ERRORCODE() == 0 && DVT.NO_DEBIT == DEB.NO_DEBIT; DETVTE.next()) {
-        TOTAL += DVT.PVT.hundredths();
-        REALISE += DVT.PVT.hundredths();
-      }
-      if (read_failed(DETVTE)) return;
-      // The change given back is not a sale: it is not part of the realised amount.
-      int64_t expected = DEB.MONTANT1.hundredths() + DEB.MONTANT2.hundredths() + DEB.MONTANT3.hundredths() +
-                         DEB.MONTANT4.hundredths() - DEB.RENDU.hundredths();
-      if (expected != TOTAL) {
-        BOTLOG(cp("Erreur de synchro débit de la Vente du ") + FORMAT(EV.DATE_ENT, "@d6") + " magasin " +
-               std::to_string(EV.CODE_MAG) + " caisse " + std::to_string(DEB.CAISSE) + cp(" débit ") +
-               std::to_string(DEB.NO_TICKET));
-        MYERROR = 1;
-      }
-    }
-    if (read_failed(DEBIT)) return;
-    // Step 3.4.
-    OBJ.REALISE = static_cast<float>(double(REALISE) / 100.0);
-    OBJECTIF.put();
-    if (ERRORCODE() != 0) fail("Erreur objectif " + ERROR());
-  };
-
-  while (progress.window.accept()) {
-    switch (progress.window.event()) {
+// Step 2: every sales day, in record order, in batches on the window's timer.
+void DebitSync::walk() {
+  while (progress_.window.accept()) {
+    switch (progress_.window.event()) {
       case Event::kOpenWindow:
-        // Step 2: every sales day, in record order.
         ENTVTE.set();
         if (ERRORCODE() != 0) StandardWarning(kWarnViewOpenError);
         GETNEXTRECORD();
         break;
       case Event::kTimer:
-        progress.RECORDSTHISCYCLE = 0;
-        while (RECORDSTATUS == 0 && progress.RECORDSTHISCYCLE < progress.RECORDSPERCYCLE) {
-          PROCESSRECORD();
+        progress_.RECORDSTHISCYCLE = 0;
+        while (RECORDSTATUS == 0 && progress_.RECORDSTHISCYCLE < progress_.RECORDSPERCYCLE) {
+          synchronise_day();
           if (RECORDSTATUS == 0) GETNEXTRECORD();
         }
         break;
       case Event::kAccepted:
-        if (progress.cancel_pressed()) {
+        if (progress_.cancel_pressed()) {
           LOCALRESPONSE = 2;
-          progress.window.post(Event::kCloseWindow);
+          progress_.window.post(Event::kCloseWindow);
         }
         break;
       default: break;
     }
   }
-  progress.window.close();
+  progress_.window.close();
+}
 
-  // Step 4.
-  ENTVTE.send("QUICKSCAN=off");
-  for (RecordFile* f : files) release_file(*f);
-  GlobalResponse = LOCALRESPONSE;
-  return !failed;
+void DebitSync::GETNEXTRECORD() {
+  if (failed_ || progress_.read_next(ENTVTE, ENTVTE.record_bytes())) return;
+  RECORDSTATUS = 1;
+  LOCALRESPONSE = 1;
+  if (!progress_.read_error().empty()) fail(progress_.read_error());
+}
+
+// Step 3: one sales day of LISTEJOURNEE: its tickets checked, its realised amount
+// written into its objective.
+void DebitSync::synchronise_day() {
+  if (!LISTEJOURNEE.count({EV.CODE_MAG, EV.DATE_ENT})) return;
+  if (!fetch_objective()) return;
+  REALISE = 0;
+  DEBIT.clear();
+  DEB.NO_ENT = EV.NO_ENT;
+  DEBIT.set_from(DEB_K_ENT_CAI_DEB);
+  for (DEBIT.next(); ERRORCODE() == 0 && DEB.NO_ENT == EV.NO_ENT; DEBIT.next()) {
+    check_ticket();
+    if (failed_) return;
+  }
+  if (read_failed(DEBIT)) return;
+  // Step 3.4.
+  OBJ.REALISE = static_cast<float>(double(REALISE) / 100.0);
+  OBJECTIF.put();
+  if (ERRORCODE() != 0) fail("Erreur objectif " + ERROR());
+}
+
+// The day's objective in the OBJECTIF buffer, made when missing; false on failure.
+bool DebitSync::fetch_objective() {
+  OBJECTIF.clear();
+  OBJ.DATE = EV.DATE_ENT;
+  OBJ.CODE_MAG = EV.CODE_MAG;
+  OBJECTIF.get(OBJ_K_DATE_MAG);
+  if (read_failed(OBJECTIF)) return false;
+  if (ERRORCODE() == 0) return true;
+  OBJECTIF.clear();
+  OBJ.DATE = EV.DATE_ENT;
+  OBJ.CODE_MAG = EV.CODE_MAG;
+  OBJECTIF.add();
+  if (ERRORCODE() != 0) return fail("Erreur objectif " + ERROR()), false;
+  return true;
+}
+
+// The ticket in DEB: its lines' total against its payments (the change given back is not
+// a sale: it is not part of the realised amount).
+void DebitSync::check_ticket() {
+  TOTAL = 0;
+  DVT.NO_DEBIT = DEB.NO_DEBIT;
+  DETVTE.set_from(DVT_K_NO_DEB);
+  for (DETVTE.next(); ERRORCODE() == 0 && DVT.NO_DEBIT == DEB.NO_DEBIT; DETVTE.next()) {
+    TOTAL += DVT.PVT.hundredths();
+    REALISE += DVT.PVT.hundredths();
+  }
+  if (read_failed(DETVTE)) return;
+  int64_t expected = DEB.MONTANT1.hundredths() + DEB.MONTANT2.hundredths() + DEB.MONTANT3.hundredths() +
+                     DEB.MONTANT4.hundredths() - DEB.RENDU.hundredths();
+  if (expected == TOTAL) return;
+  BOTLOG(cp("Erreur de synchro débit de la Vente du ") + FORMAT(EV.DATE_ENT, "@d6") + " magasin " +
+         std::to_string(EV.CODE_MAG) + " caisse " + std::to_string(DEB.CAISSE) + cp(" débit ") +
+         std::to_string(DEB.NO_TICKET));
+  MYERROR = 1;
+}
+
+// A failed read or write ends the walk as a failure of the run.
+void DebitSync::fail(const std::string& text) {
+  if (failed_) return;
+  failed_ = true;
+  BOTLOG(text);
+  MYERROR = 1;
+  RECORDSTATUS = 1;
+  progress_.finish();
+}
+
+bool DebitSync::read_failed(const RecordFile& file) {
+  if (!is_read_failure(ERRORCODE())) return false;
+  fail(read_error_text(file.name(), ERROR()));
+  return true;
+}
+
+}  // namespace
+
+bool CONTROLVENTE(const TLISTEJOURNEE& LISTEJOURNEE, uint8_t& MYERROR) {
+  return DebitSync(LISTEJOURNEE, MYERROR).run();
 }
 
 }  // namespace plugin
