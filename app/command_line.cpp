@@ -8,7 +8,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "host/ini.h"
+#include "host/runtime/ini.h"
 
 namespace app {
 

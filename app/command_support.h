@@ -10,7 +10,7 @@
 
 #include "app/module_loader.h"
 #include "app/run_report.h"
-#include "host/headless.h"
+#include "host/window/headless.h"
 
 namespace app {
 

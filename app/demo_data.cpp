@@ -5,13 +5,13 @@
 #include <random>
 #include <vector>
 
-#include "host/cp1252.h"
-#include "host/data_library.h"
-#include "host/database.h"
-#include "host/dates.h"
-#include "host/error_state.h"
-#include "host/picture.h"
-#include "host/records.h"
+#include "host/base/cp1252.h"
+#include "host/library/data_library.h"
+#include "host/store/database.h"
+#include "host/base/dates.h"
+#include "host/base/error_state.h"
+#include "host/base/picture.h"
+#include "host/store/records.h"
 
 namespace app {
 namespace {

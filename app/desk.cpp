@@ -8,15 +8,15 @@
 
 #include "app/command.h"
 #include "app/module_loader.h"
-#include "host/cp1252.h"
-#include "host/data_library.h"
-#include "host/database.h"
-#include "host/desktop/qt_backend.h"
-#include "host/log_library.h"
-#include "host/network_library.h"
-#include "host/paths.h"
-#include "host/record_file.h"
-#include "host/threads.h"
+#include "host/base/cp1252.h"
+#include "host/library/data_library.h"
+#include "host/store/database.h"
+#include "host/window/desktop/qt_backend.h"
+#include "host/library/log_library.h"
+#include "host/library/network_library.h"
+#include "host/runtime/paths.h"
+#include "host/store/record_file.h"
+#include "host/runtime/threads.h"
 
 namespace app {
 namespace {

@@ -7,9 +7,9 @@
 
 #include "app/desk.h"
 #include "app/module_loader.h"
-#include "host/data_library.h"
-#include "host/desktop/qt_backend.h"
-#include "host/threads.h"
+#include "host/library/data_library.h"
+#include "host/window/desktop/qt_backend.h"
+#include "host/runtime/threads.h"
 #endif
 
 namespace app {

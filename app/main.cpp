@@ -11,8 +11,8 @@
 #include "app/command.h"
 #include "app/gui.h"
 #include "app/help.h"
-#include "host/interruption.h"
-#include "host/threads.h"
+#include "host/runtime/interruption.h"
+#include "host/runtime/threads.h"
 
 namespace {
 

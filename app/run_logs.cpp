@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/cp1252.h"
-#include "host/paths.h"
+#include "host/base/cp1252.h"
+#include "host/runtime/paths.h"
 
 namespace app {
 namespace {

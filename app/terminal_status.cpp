@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/cp1252.h"
+#include "host/base/cp1252.h"
 
 namespace app {
 

@@ -3,7 +3,7 @@
 // terminal, so that scripts and logs get no control characters.
 #pragma once
 
-#include "host/headless.h"
+#include "host/window/headless.h"
 
 namespace app {
 

@@ -22,12 +22,12 @@
 #include "bench/bench_office.h"
 #include "export_compta/checksum.h"
 #include "export_compta/export_process.h"
-#include "host/data_library.h"
-#include "host/database.h"
-#include "host/dates.h"
-#include "host/headless.h"
-#include "host/log_library.h"
-#include "host/records.h"
+#include "host/library/data_library.h"
+#include "host/store/database.h"
+#include "host/base/dates.h"
+#include "host/window/headless.h"
+#include "host/library/log_library.h"
+#include "host/store/records.h"
 #include "plugin/procedures.h"
 
 using namespace host;

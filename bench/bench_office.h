@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "app/demo_data.h"
-#include "host/data_library.h"
-#include "host/database.h"
-#include "host/dates.h"
-#include "host/error_state.h"
-#include "host/records.h"
+#include "host/library/data_library.h"
+#include "host/store/database.h"
+#include "host/base/dates.h"
+#include "host/base/error_state.h"
+#include "host/store/records.h"
 
 namespace bench {
 

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "bench/bench_office.h"
-#include "host/data_library.h"
-#include "host/database.h"
-#include "host/error_state.h"
-#include "host/headless.h"
-#include "host/log_library.h"
-#include "host/records.h"
+#include "host/library/data_library.h"
+#include "host/store/database.h"
+#include "host/base/error_state.h"
+#include "host/window/headless.h"
+#include "host/library/log_library.h"
+#include "host/store/records.h"
 #include "plugin/procedures.h"
 
 using namespace host;

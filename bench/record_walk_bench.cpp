@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "host/database.h"
-#include "host/error_state.h"
-#include "host/records.h"
+#include "host/store/database.h"
+#include "host/base/error_state.h"
+#include "host/store/records.h"
 
 using namespace host;
 

@@ -1,8 +1,8 @@
 #include "dxr/dxr_records.h"
 
-#include "host/dates.h"
-#include "host/picture.h"
-#include "host/text.h"
+#include "host/base/dates.h"
+#include "host/base/picture.h"
+#include "host/base/text.h"
 
 namespace plugin {
 namespace {

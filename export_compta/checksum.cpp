@@ -1,6 +1,6 @@
 #include "export_compta/checksum.h"
 
-#include "host/text.h"
+#include "host/base/text.h"
 
 namespace plugin {
 

@@ -3,17 +3,17 @@
 #include <string>
 
 #include "export_compta/export_writer.h"
-#include "host/cp1252.h"
-#include "host/data_library.h"
-#include "host/error_state.h"
-#include "host/globals.h"
-#include "host/log_library.h"
-#include "host/paths.h"
-#include "host/published_file.h"
-#include "host/picture.h"
-#include "host/records.h"
-#include "host/text_file.h"
-#include "host/write_run.h"
+#include "host/base/cp1252.h"
+#include "host/library/data_library.h"
+#include "host/base/error_state.h"
+#include "host/base/globals.h"
+#include "host/library/log_library.h"
+#include "host/runtime/paths.h"
+#include "host/runtime/published_file.h"
+#include "host/base/picture.h"
+#include "host/store/records.h"
+#include "host/runtime/text_file.h"
+#include "host/store/write_run.h"
 #include "plugin/progress_window.h"
 
 namespace plugin {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/write_run.h"
+#include "host/store/write_run.h"
 
 namespace plugin {
 

@@ -5,11 +5,11 @@
 #include <unordered_map>
 
 #include "export_compta/checksum.h"
-#include "host/data_library.h"
-#include "host/error_state.h"
-#include "host/picture.h"
-#include "host/records.h"
-#include "host/text_file.h"
+#include "host/library/data_library.h"
+#include "host/base/error_state.h"
+#include "host/base/picture.h"
+#include "host/store/records.h"
+#include "host/runtime/text_file.h"
 
 namespace plugin {
 namespace {

@@ -12,12 +12,12 @@
 #include <string>
 #include <string_view>
 
-#include "host/data_library.h"
-#include "host/database.h"
-#include "host/headless.h"
-#include "host/log_library.h"
-#include "host/record_json.h"
-#include "host/records.h"
+#include "host/library/data_library.h"
+#include "host/store/database.h"
+#include "host/window/headless.h"
+#include "host/library/log_library.h"
+#include "host/store/record_json.h"
+#include "host/store/records.h"
 #include "interchange/line_splitter.h"
 #include "plugin/procedures.h"
 

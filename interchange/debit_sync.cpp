@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "host/cp1252.h"
-#include "host/data_library.h"
-#include "host/error_state.h"
-#include "host/globals.h"
-#include "host/log_library.h"
-#include "host/picture.h"
-#include "host/records.h"
+#include "host/base/cp1252.h"
+#include "host/library/data_library.h"
+#include "host/base/error_state.h"
+#include "host/base/globals.h"
+#include "host/library/log_library.h"
+#include "host/base/picture.h"
+#include "host/store/records.h"
 #include "plugin/progress_window.h"
 
 namespace plugin {

@@ -4,10 +4,10 @@
 #include <limits>
 #include <optional>
 
-#include "host/cp1252.h"
-#include "host/dates.h"
-#include "host/decimal.h"
-#include "host/picture.h"
+#include "host/base/cp1252.h"
+#include "host/base/dates.h"
+#include "host/base/decimal.h"
+#include "host/base/picture.h"
 
 namespace plugin {
 

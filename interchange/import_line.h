@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/records.h"
-#include "host/text.h"
+#include "host/store/records.h"
+#include "host/base/text.h"
 #include "interchange/line_splitter.h"
 
 namespace plugin {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "host/error_state.h"
+#include "host/base/error_state.h"
 #include "interchange/import_line.h"
 
 namespace plugin {

@@ -17,8 +17,8 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "host/record_file.h"
-#include "host/records.h"
+#include "host/store/record_file.h"
+#include "host/store/records.h"
 
 namespace plugin {
 

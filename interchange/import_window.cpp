@@ -3,15 +3,15 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/cp1252.h"
-#include "host/data_library.h"
-#include "host/error_state.h"
-#include "host/globals.h"
-#include "host/ini.h"
-#include "host/log_library.h"
-#include "host/paths.h"
-#include "host/records.h"
-#include "host/window.h"
+#include "host/base/cp1252.h"
+#include "host/library/data_library.h"
+#include "host/base/error_state.h"
+#include "host/base/globals.h"
+#include "host/runtime/ini.h"
+#include "host/library/log_library.h"
+#include "host/runtime/paths.h"
+#include "host/store/records.h"
+#include "host/window/window.h"
 #include "plugin/procedures.h"
 #include "plugin/run_steps.h"
 

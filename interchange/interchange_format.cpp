@@ -1,7 +1,7 @@
 #include "interchange/interchange_format.h"
 
-#include "host/decimal.h"
-#include "host/text.h"
+#include "host/base/decimal.h"
+#include "host/base/text.h"
 
 namespace plugin {
 

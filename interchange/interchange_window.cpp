@@ -3,14 +3,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/cp1252.h"
-#include "host/data_library.h"
-#include "host/dates.h"
-#include "host/error_state.h"
-#include "host/ini.h"
-#include "host/log_library.h"
-#include "host/records.h"
-#include "host/window.h"
+#include "host/base/cp1252.h"
+#include "host/library/data_library.h"
+#include "host/base/dates.h"
+#include "host/base/error_state.h"
+#include "host/runtime/ini.h"
+#include "host/library/log_library.h"
+#include "host/store/records.h"
+#include "host/window/window.h"
 #include "interchange/store_mapping.h"
 #include "plugin/procedures.h"
 #include "plugin/store_export_window.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "host/text.h"
+#include "host/base/text.h"
 
 namespace plugin {
 

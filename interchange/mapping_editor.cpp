@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "host/cp1252.h"
-#include "host/data_library.h"
-#include "host/ini.h"
-#include "host/text.h"
-#include "host/window.h"
+#include "host/base/cp1252.h"
+#include "host/library/data_library.h"
+#include "host/runtime/ini.h"
+#include "host/base/text.h"
+#include "host/window/window.h"
 #include "interchange/store_mapping.h"
 
 namespace plugin {

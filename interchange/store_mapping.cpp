@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/cp1252.h"
+#include "host/base/cp1252.h"
 
 namespace plugin {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/text.h"
+#include "host/base/text.h"
 
 namespace plugin {
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "host/cp1252.h"
-#include "host/data_library.h"
-#include "host/error_state.h"
-#include "host/picture.h"
+#include "host/base/cp1252.h"
+#include "host/library/data_library.h"
+#include "host/base/error_state.h"
+#include "host/base/picture.h"
 
 namespace plugin {
 

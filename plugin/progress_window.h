@@ -21,8 +21,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/record_file.h"
-#include "host/window.h"
+#include "host/store/record_file.h"
+#include "host/window/window.h"
 
 namespace plugin {
 

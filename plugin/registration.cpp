@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "host/cp1252.h"
-#include "host/data_library.h"
+#include "host/base/cp1252.h"
+#include "host/library/data_library.h"
 
 namespace plugin {
 namespace {

@@ -1,12 +1,12 @@
 #include "plugin/run_steps.h"
 
-#include "host/error_state.h"
-#include "host/log_library.h"
-#include "host/network_library.h"
-#include "host/paths.h"
-#include "host/text.h"
-#include "host/threads.h"
-#include "host/window.h"
+#include "host/base/error_state.h"
+#include "host/library/log_library.h"
+#include "host/library/network_library.h"
+#include "host/runtime/paths.h"
+#include "host/base/text.h"
+#include "host/runtime/threads.h"
+#include "host/window/window.h"
 
 namespace plugin {
 

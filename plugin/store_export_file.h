@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/published_file.h"
-#include "host/record_file.h"
+#include "host/runtime/published_file.h"
+#include "host/store/record_file.h"
 
 namespace plugin {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/text.h"
-#include "host/window.h"
+#include "host/base/text.h"
+#include "host/window/window.h"
 #include "plugin/store_selection.h"
 
 namespace plugin {

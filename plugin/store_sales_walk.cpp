@@ -1,10 +1,10 @@
 #include "plugin/store_sales_walk.h"
 
-#include "host/data_library.h"
-#include "host/error_state.h"
-#include "host/read_batch.h"
-#include "host/records.h"
-#include "host/window.h"
+#include "host/library/data_library.h"
+#include "host/base/error_state.h"
+#include "host/store/read_batch.h"
+#include "host/store/records.h"
+#include "host/window/window.h"
 
 namespace plugin {
 

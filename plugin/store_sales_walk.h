@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/record_file.h"
+#include "host/store/record_file.h"
 #include "plugin/store_export_file.h"
 #include "plugin/wait_window.h"
 

@@ -1,6 +1,6 @@
 #include "plugin/store_selection.h"
 
-#include "host/cp1252.h"
+#include "host/base/cp1252.h"
 
 namespace plugin {
 

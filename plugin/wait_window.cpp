@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "host/data_library.h"
-#include "host/ini.h"
+#include "host/library/data_library.h"
+#include "host/runtime/ini.h"
 
 namespace plugin {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/window.h"
+#include "host/window/window.h"
 
 namespace plugin {
 

@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "host/database.h"
-#include "host/record_file.h"
+#include "host/store/database.h"
+#include "host/store/record_file.h"
 
 namespace testing_support {
 

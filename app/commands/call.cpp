@@ -7,10 +7,10 @@
 #include "app/command_support.h"
 #include "app/module_loader.h"
 #include "app/store_list.h"
-#include "host/cp1252.h"
-#include "host/dates.h"
-#include "host/headless.h"
-#include "host/log_library.h"
+#include "host/base/cp1252.h"
+#include "host/base/dates.h"
+#include "host/window/headless.h"
+#include "host/library/log_library.h"
 #include "plugin/store_selection.h"
 
 namespace app {

@@ -3,10 +3,10 @@
 #include "app/command.h"
 #include "app/command_support.h"
 #include "app/terminal_status.h"
-#include "host/cp1252.h"
-#include "host/headless.h"
-#include "host/log_library.h"
-#include "host/paths.h"
+#include "host/base/cp1252.h"
+#include "host/window/headless.h"
+#include "host/library/log_library.h"
+#include "host/runtime/paths.h"
 #include "plugin/store_selection.h"
 
 namespace app {

@@ -11,14 +11,14 @@
 #include "app/command.h"
 #include "app/command_support.h"
 #include "app/demo_data.h"
-#include "host/cp1252.h"
-#include "host/data_library.h"
-#include "host/database.h"
-#include "host/dates.h"
-#include "host/error_state.h"
-#include "host/paths.h"
-#include "host/record_json.h"
-#include "host/records.h"
+#include "host/base/cp1252.h"
+#include "host/library/data_library.h"
+#include "host/store/database.h"
+#include "host/base/dates.h"
+#include "host/base/error_state.h"
+#include "host/runtime/paths.h"
+#include "host/store/record_json.h"
+#include "host/store/records.h"
 
 namespace app {
 namespace {

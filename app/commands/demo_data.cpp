@@ -4,7 +4,7 @@
 #include "app/command.h"
 #include "app/command_support.h"
 #include "app/demo_data.h"
-#include "host/dates.h"
+#include "host/base/dates.h"
 
 namespace app {
 namespace {

@@ -2,9 +2,9 @@
 // would: its dates, stores, option and folder set, Ok pressed, the window closed.
 #include "app/command.h"
 #include "app/command_support.h"
-#include "host/cp1252.h"
-#include "host/dates.h"
-#include "host/picture.h"
+#include "host/base/cp1252.h"
+#include "host/base/dates.h"
+#include "host/base/picture.h"
 #include "plugin/store_selection.h"
 
 namespace app {

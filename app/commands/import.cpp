@@ -8,10 +8,10 @@
 
 #include "app/command.h"
 #include "app/command_support.h"
-#include "host/cp1252.h"
-#include "host/database.h"
-#include "host/ini.h"
-#include "host/log_library.h"
+#include "host/base/cp1252.h"
+#include "host/store/database.h"
+#include "host/runtime/ini.h"
+#include "host/library/log_library.h"
 
 namespace app {
 namespace {

@@ -9,7 +9,7 @@
 #include "app/command.h"
 #include "app/command_support.h"
 #include "app/module_loader.h"
-#include "host/headless.h"
+#include "host/window/headless.h"
 
 namespace app {
 namespace {

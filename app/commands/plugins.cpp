@@ -4,8 +4,8 @@
 #include "app/command.h"
 #include "app/command_support.h"
 #include "app/module_loader.h"
-#include "host/cp1252.h"
-#include "host/data_library.h"
+#include "host/base/cp1252.h"
+#include "host/library/data_library.h"
 
 namespace app {
 namespace {

@@ -6,13 +6,13 @@
 
 #include "app/command.h"
 #include "app/command_support.h"
-#include "host/cp1252.h"
-#include "host/data_library.h"
-#include "host/dates.h"
-#include "host/error_state.h"
-#include "host/picture.h"
-#include "host/records.h"
-#include "host/text.h"
+#include "host/base/cp1252.h"
+#include "host/library/data_library.h"
+#include "host/base/dates.h"
+#include "host/base/error_state.h"
+#include "host/base/picture.h"
+#include "host/store/records.h"
+#include "host/base/text.h"
 #include "plugin/store_selection.h"
 
 namespace app {

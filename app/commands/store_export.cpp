@@ -9,12 +9,12 @@
 #include "app/command.h"
 #include "app/command_support.h"
 #include "app/store_list.h"
-#include "host/cp1252.h"
-#include "host/dates.h"
-#include "host/ini.h"
-#include "host/paths.h"
-#include "host/picture.h"
-#include "host/text.h"
+#include "host/base/cp1252.h"
+#include "host/base/dates.h"
+#include "host/runtime/ini.h"
+#include "host/runtime/paths.h"
+#include "host/base/picture.h"
+#include "host/base/text.h"
 #include "plugin/store_selection.h"
 
 namespace app {

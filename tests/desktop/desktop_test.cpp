@@ -3,16 +3,16 @@
 
 #include <fstream>
 
-#include "host/desktop/qt_backend.h"
+#include "host/window/desktop/qt_backend.h"
 #include "app/demo_data.h"
 #include "app/desk.h"
 #include "app/module_loader.h"
 #include "export_compta/export_process.h"
-#include "host/dates.h"
-#include "host/headless.h"
-#include "host/ini.h"
-#include "host/paths.h"
-#include "host/threads.h"
+#include "host/base/dates.h"
+#include "host/window/headless.h"
+#include "host/runtime/ini.h"
+#include "host/runtime/paths.h"
+#include "host/runtime/threads.h"
 #include "interchange/store_mapping.h"
 #include "plugin/procedures.h"
 #include "tests/desktop/robot.h"

@@ -4,14 +4,14 @@
 #include <filesystem>
 
 #include "dxr/dxr_records.h"
-#include "host/dates.h"
-#include "host/headless.h"
-#include "host/ini.h"
-#include "host/log_library.h"
-#include "host/paths.h"
-#include "host/text.h"
-#include "host/text_file.h"
-#include "host/threads.h"
+#include "host/base/dates.h"
+#include "host/window/headless.h"
+#include "host/runtime/ini.h"
+#include "host/library/log_library.h"
+#include "host/runtime/paths.h"
+#include "host/base/text.h"
+#include "host/runtime/text_file.h"
+#include "host/runtime/threads.h"
 #include "plugin/procedures.h"
 #include "tests/export_compta/sales_day_fixture.h"
 

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "export_compta/export_process.h"
-#include "host/database.h"
-#include "host/dates.h"
-#include "host/headless.h"
-#include "host/log_library.h"
-#include "host/paths.h"
-#include "host/records.h"
+#include "host/store/database.h"
+#include "host/base/dates.h"
+#include "host/window/headless.h"
+#include "host/library/log_library.h"
+#include "host/runtime/paths.h"
+#include "host/store/records.h"
 #include "plugin/procedures.h"
 #include "tests/export_compta/sales_day_fixture.h"
 

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "export_compta/export_process.h"
-#include "host/dates.h"
-#include "host/error_state.h"
-#include "host/headless.h"
-#include "host/log_library.h"
-#include "host/paths.h"
+#include "host/base/dates.h"
+#include "host/base/error_state.h"
+#include "host/window/headless.h"
+#include "host/library/log_library.h"
+#include "host/runtime/paths.h"
 #include "plugin/procedures.h"
 #include "tests/export_compta/sales_day_fixture.h"
 

@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host/dates.h"
-#include "host/error_state.h"
-#include "host/globals.h"
-#include "host/headless.h"
-#include "host/log_library.h"
-#include "host/paths.h"
+#include "host/base/dates.h"
+#include "host/base/error_state.h"
+#include "host/base/globals.h"
+#include "host/window/headless.h"
+#include "host/library/log_library.h"
+#include "host/runtime/paths.h"
 #include "tests/export_compta/sales_day_fixture.h"
 
 namespace plugin {

@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "host/error_state.h"
-#include "host/globals.h"
-#include "host/headless.h"
-#include "host/ini.h"
-#include "host/paths.h"
-#include "host/threads.h"
+#include "host/base/error_state.h"
+#include "host/base/globals.h"
+#include "host/window/headless.h"
+#include "host/runtime/ini.h"
+#include "host/runtime/paths.h"
+#include "host/runtime/threads.h"
 #include "plugin/procedures.h"
 #include "tests/export_compta/sales_day_fixture.h"
 

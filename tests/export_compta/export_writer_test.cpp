@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "export_compta/checksum.h"
-#include "host/error_state.h"
-#include "host/text_file.h"
+#include "host/base/error_state.h"
+#include "host/runtime/text_file.h"
 #include "tests/export_compta/sales_day_fixture.h"
 
 namespace plugin {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "export_compta/checksum.h"
-#include "host/cp1252.h"
-#include "host/data_library.h"
-#include "host/record_json.h"
-#include "host/records.h"
+#include "host/base/cp1252.h"
+#include "host/library/data_library.h"
+#include "host/store/record_json.h"
+#include "host/store/records.h"
 #include "tests/temp_office.h"
 
 namespace testing_support {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/cp1252.h"
+#include "host/base/cp1252.h"
 
 namespace host {
 namespace {

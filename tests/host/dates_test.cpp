@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "host/dates.h"
+#include "host/base/dates.h"
 
 namespace host {
 namespace {

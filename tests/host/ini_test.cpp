@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/ini.h"
+#include "host/runtime/ini.h"
 #include "tests/temp_office.h"
 
 namespace host {

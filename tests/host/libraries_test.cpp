@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "host/data_library.h"
-#include "host/error_state.h"
-#include "host/globals.h"
-#include "host/headless.h"
-#include "host/record_json.h"
-#include "host/records.h"
-#include "host/sales_update.h"
+#include "host/library/data_library.h"
+#include "host/base/error_state.h"
+#include "host/base/globals.h"
+#include "host/window/headless.h"
+#include "host/store/record_json.h"
+#include "host/store/records.h"
+#include "host/library/sales_update.h"
 #include "tests/temp_office.h"
 
 namespace host {

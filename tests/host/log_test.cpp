@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "host/log_library.h"
-#include "host/paths.h"
+#include "host/library/log_library.h"
+#include "host/runtime/paths.h"
 #include "tests/temp_office.h"
 
 namespace host {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "host/dates.h"
-#include "host/decimal.h"
-#include "host/picture.h"
+#include "host/base/dates.h"
+#include "host/base/decimal.h"
+#include "host/base/picture.h"
 
 namespace host {
 namespace {

@@ -1,6 +1,6 @@
 // Files that others pick up: whole or not at all, never through a symbolic link, never
 // left behind by a run stopped with SIGINT/SIGTERM; logs of killed runs closed.
-#include "host/published_file.h"
+#include "host/runtime/published_file.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,11 +12,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host/error_state.h"
-#include "host/interruption.h"
-#include "host/log_library.h"
-#include "host/paths.h"
-#include "host/text_file.h"
+#include "host/base/error_state.h"
+#include "host/runtime/interruption.h"
+#include "host/library/log_library.h"
+#include "host/runtime/paths.h"
+#include "host/runtime/text_file.h"
 #include "tests/temp_office.h"
 
 namespace host {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "host/error_state.h"
-#include "host/record_json.h"
-#include "host/records.h"
+#include "host/base/error_state.h"
+#include "host/store/record_json.h"
+#include "host/store/records.h"
 #include "tests/temp_office.h"
 
 namespace host {

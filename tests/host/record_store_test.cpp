@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "host/error_state.h"
-#include "host/records.h"
+#include "host/base/error_state.h"
+#include "host/store/records.h"
 #include "tests/temp_office.h"
 
 namespace host {

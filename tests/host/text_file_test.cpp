@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "host/error_state.h"
-#include "host/text_file.h"
+#include "host/base/error_state.h"
+#include "host/runtime/text_file.h"
 #include "tests/temp_office.h"
 
 namespace host {

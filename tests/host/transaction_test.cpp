@@ -3,9 +3,9 @@
 
 #include <chrono>
 
-#include "host/database.h"
-#include "host/error_state.h"
-#include "host/records.h"
+#include "host/store/database.h"
+#include "host/base/error_state.h"
+#include "host/store/records.h"
 #include "tests/temp_office.h"
 
 namespace host {

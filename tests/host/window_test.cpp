@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "host/dates.h"
-#include "host/headless.h"
-#include "host/window.h"
+#include "host/base/dates.h"
+#include "host/window/headless.h"
+#include "host/window/window.h"
 #include "tests/temp_office.h"
 
 namespace host {

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "host/error_state.h"
-#include "host/globals.h"
-#include "host/headless.h"
-#include "host/log_library.h"
-#include "host/paths.h"
-#include "host/record_json.h"
+#include "host/base/error_state.h"
+#include "host/base/globals.h"
+#include "host/window/headless.h"
+#include "host/library/log_library.h"
+#include "host/runtime/paths.h"
+#include "host/store/record_json.h"
 #include "plugin/procedures.h"
 #include "tests/export_compta/sales_day_fixture.h"
 

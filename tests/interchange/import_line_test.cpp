@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/cp1252.h"
+#include "host/base/cp1252.h"
 #include "interchange/import_line.h"
 
 namespace plugin {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host/database.h"
+#include "host/store/database.h"
 #include "tests/interchange/import_fixture.h"
 
 namespace plugin {

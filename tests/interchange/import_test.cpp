@@ -11,14 +11,14 @@
 #include <fstream>
 #include <thread>
 
-#include "host/database.h"
-#include "host/error_state.h"
-#include "host/globals.h"
-#include "host/headless.h"
-#include "host/log_library.h"
-#include "host/paths.h"
-#include "host/picture.h"
-#include "host/record_json.h"
+#include "host/store/database.h"
+#include "host/base/error_state.h"
+#include "host/base/globals.h"
+#include "host/window/headless.h"
+#include "host/library/log_library.h"
+#include "host/runtime/paths.h"
+#include "host/base/picture.h"
+#include "host/store/record_json.h"
 #include "interchange/line_splitter.h"
 #include "plugin/procedures.h"
 #include "tests/export_compta/sales_day_fixture.h"

@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "host/database.h"
-#include "host/dates.h"
-#include "host/globals.h"
-#include "host/headless.h"
-#include "host/ini.h"
-#include "host/paths.h"
-#include "host/record_json.h"
-#include "host/threads.h"
+#include "host/store/database.h"
+#include "host/base/dates.h"
+#include "host/base/globals.h"
+#include "host/window/headless.h"
+#include "host/runtime/ini.h"
+#include "host/runtime/paths.h"
+#include "host/store/record_json.h"
+#include "host/runtime/threads.h"
 #include "plugin/procedures.h"
 #include "tests/export_compta/sales_day_fixture.h"
 

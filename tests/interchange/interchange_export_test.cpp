@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host/cp1252.h"
-#include "host/dates.h"
-#include "host/headless.h"
-#include "host/log_library.h"
-#include "host/paths.h"
-#include "host/text_file.h"
+#include "host/base/cp1252.h"
+#include "host/base/dates.h"
+#include "host/window/headless.h"
+#include "host/library/log_library.h"
+#include "host/runtime/paths.h"
+#include "host/runtime/text_file.h"
 #include "interchange/interchange_format.h"
 #include "plugin/procedures.h"
 #include "tests/export_compta/sales_day_fixture.h"

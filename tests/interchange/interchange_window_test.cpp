@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host/headless.h"
-#include "host/ini.h"
-#include "host/paths.h"
-#include "host/threads.h"
+#include "host/window/headless.h"
+#include "host/runtime/ini.h"
+#include "host/runtime/paths.h"
+#include "host/runtime/threads.h"
 #include "plugin/procedures.h"
 #include "tests/export_compta/sales_day_fixture.h"
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "host/cp1252.h"
-#include "host/headless.h"
-#include "host/ini.h"
+#include "host/base/cp1252.h"
+#include "host/window/headless.h"
+#include "host/runtime/ini.h"
 #include "tests/temp_office.h"
 
 namespace plugin {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "host/data_library.h"
+#include "host/library/data_library.h"
 #include "plugin/registration.h"
 
 namespace plugin {

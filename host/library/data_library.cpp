@@ -1,0 +1,124 @@
+#include "host/library/data_library.h"
+
+#include <mutex>
+
+#include "host/base/cp1252.h"
+#include "host/store/database.h"
+#include "host/base/error_state.h"
+#include "host/base/globals.h"
+#include "host/runtime/ini.h"
+#include "host/base/picture.h"
+#include "host/store/records.h"
+#include "host/window/window.h"
+
+namespace host {
+
+void CheckOpen(RecordFile& file, int) { file.open(); }
+void CheckOpen(TextFile& file, int) { file.open(); }
+
+void use_file(RecordFile& file) {
+  if (file.Used == 0) CheckOpen(file, 1);
+  file.Used += 1;
+}
+
+void use_file(TextFile& file) {
+  if (file.Used == 0) CheckOpen(file, 1);
+  file.Used += 1;
+}
+
+void use_file_for_reading(TextFile& file) {
+  if (file.Used == 0) file.open_for_reading();
+  file.Used += 1;
+}
+
+void release_file(RecordFile& file) {
+  if (file.Used > 0 && --file.Used == 0) file.close();
+}
+
+void release_file(TextFile& file) {
+  if (file.Used > 0 && --file.Used == 0) file.close();
+}
+
+std::string read_error_text(std::string_view file, std::string_view reason) {
+  return "Erreur de lecture du fichier " + std::string(file) + " : " + std::string(reason);
+}
+
+void StandardWarning(int code, std::string_view text) {
+  std::string message;
+  if (code == kWarnRecordFetchError) {
+    message = read_error_text(text, ERROR());
+  } else if (code == kWarnViewOpenError) {
+    message = cp("Impossible de préparer la lecture des enregistrements : ") + ERROR();
+  } else {
+    message = "Avertissement " + std::to_string(code) + (text.empty() ? "" : " : " + std::string(text));
+  }
+  MESSAGE(message, "Attention", "EXCLAMATION");
+}
+
+void INIRestoreWindow(std::string_view procedure, std::string_view ini_file) {
+  Window* w = Window::top();
+  if (!w) return;
+  const WindowSpec& s = w->spec();
+  // Only a place and size that were kept: a window never kept opens where the screen
+  // puts it, at the size its contents need.
+  if (GETINI(procedure, "Width", "", ini_file).empty()) return;
+  auto read = [&](const char* key, int fallback) {
+    auto v = DEFORMAT(GETINI(procedure, key, std::to_string(fallback), ini_file), "@n-9");
+    return v ? int(*v) : fallback;
+  };
+  w->set_geometry(read("XPos", s.x), read("YPos", s.y), read("Width", s.width), read("Height", s.height));
+}
+
+void INISaveWindow(std::string_view procedure, std::string_view ini_file) {
+  Window* w = Window::top();
+  if (!w) return;
+  const WindowSpec& s = w->spec();
+  PUTINI(procedure, "XPos", std::to_string(s.x), ini_file);
+  PUTINI(procedure, "YPos", std::to_string(s.y), ini_file);
+  PUTINI(procedure, "Width", std::to_string(s.width), ini_file);
+  PUTINI(procedure, "Height", std::to_string(s.height), ini_file);
+}
+
+namespace {
+std::vector<PluginEntry>& plugins() {
+  static std::vector<PluginEntry> entries;
+  return entries;
+}
+}  // namespace
+
+void INSERT_PLUGINS(std::string_view procedure, std::string_view caption, double real, int32_t integer) {
+  plugins().push_back({std::string(procedure), std::string(caption), real, integer});
+}
+
+const std::vector<PluginEntry>& registered_plugins() { return plugins(); }
+void clear_registered_plugins() { plugins().clear(); }
+
+int ean13_check_digit(std::string_view d) {
+  int sum = 0;
+  for (size_t i = 0; i < 12 && i < d.size(); ++i) sum += (d[i] - '0') * (i % 2 ? 3 : 1);
+  return (10 - sum % 10) % 10;
+}
+
+std::string EANZABO(uint32_t critmod, uint8_t size) {
+  std::string twelve = "2" + FORMAT(critmod % 1000000000u, "@n09") + FORMAT(size % 100, "@n02");
+  return twelve + char('0' + ean13_check_digit(twelve));
+}
+
+std::string GENCODZABO(uint32_t critmod, uint8_t size) {
+  std::string internal = EANZABO(critmod, size);
+  Database* db = Database::get();
+  if (!db || !EANART.create_storage()) return internal;
+  sqlite3_stmt* stmt = db->statement(
+      "SELECT min(\"EAN13\") FROM \"EANART\" WHERE \"NO_CRITMOD\" = ?1 AND \"TAILLE\" = ?2 AND \"EAN13\" <> ?3");
+  if (!stmt) return internal;
+  sqlite3_bind_int64(stmt, 1, critmod);
+  sqlite3_bind_int64(stmt, 2, size);
+  sqlite3_bind_int64(stmt, 3, std::stoll(internal));
+  std::string code = internal;
+  if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_type(stmt, 0) != SQLITE_NULL)
+    code = FORMAT(sqlite3_column_int64(stmt, 0), "@n013");
+  sqlite3_reset(stmt);
+  return code;
+}
+
+}  // namespace host

@@ -1,0 +1,25 @@
+#include "host/store/read_batch.h"
+
+#include "host/store/database.h"
+#include "host/base/error_state.h"
+
+#include <string>
+
+namespace host {
+
+ReadBatch::ReadBatch() {
+  if (Database* db = Database::get()) began_ = db->begin_stream();
+}
+
+ReadBatch::~ReadBatch() {
+  if (!began_) return;
+  // Ending a read-only snapshot cannot lose anything; its error state must not mislead
+  // the procedure that reads ERRORCODE() next.
+  int code = ERRORCODE();
+  std::string text = ERROR();
+  if (Database* db = Database::get()) db->end_stream();
+  if (code == 0) clear_error();
+  else set_error(code, text);
+}
+
+}  // namespace host
