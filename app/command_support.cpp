@@ -8,7 +8,7 @@
 #include "app/terminal_status.h"
 #include "host/base/cp1252.h"
 #include "host/library/data_library.h"
-#include "host/store/database.h"
+#include "host/store/record_store.h"
 #include "host/base/dates.h"
 #include "host/base/error_state.h"
 #include "host/library/log_library.h"
@@ -135,7 +135,7 @@ const Module* open_module_and_records() {
     fail(error);
     return nullptr;
   }
-  if (!host::Database::get()) {
+  if (!host::RecordStore::get()) {
     fail(host::ERROR());
     return nullptr;
   }

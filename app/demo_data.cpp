@@ -7,7 +7,7 @@
 
 #include "host/base/cp1252.h"
 #include "host/library/data_library.h"
-#include "host/store/database.h"
+#include "host/store/record_store.h"
 #include "host/base/dates.h"
 #include "host/base/error_state.h"
 #include "host/base/picture.h"
@@ -110,7 +110,7 @@ class DemoOffice {
 
 bool DemoOffice::make() {
   if (!open_files()) return false;
-  Database* db = Database::get();
+  RecordStore* db = RecordStore::get();
   if (!db->begin_transaction(10)) {
     error_ = ERROR();
     release_files();

@@ -10,7 +10,7 @@
 #include "app/module_loader.h"
 #include "host/base/cp1252.h"
 #include "host/library/data_library.h"
-#include "host/store/database.h"
+#include "host/store/record_store.h"
 #include "host/window/desktop/qt_backend.h"
 #include "host/library/log_library.h"
 #include "host/library/network_library.h"
@@ -148,7 +148,7 @@ void Desk::open_office() {
     return;
   }
   for (host::RecordFile* f : host::RecordFile::all()) f->close();
-  host::Database::close();
+  host::RecordStore::close();
   if (::chdir(QFile::encodeName(dir).constData()) != 0) {
     QMessageBox::warning(this, QString::fromUtf8("Siège"), QString::fromUtf8("Impossible d'ouvrir %1.").arg(dir));
     return;

@@ -23,7 +23,7 @@
 #include "export_compta/checksum.h"
 #include "export_compta/export_process.h"
 #include "host/library/data_library.h"
-#include "host/store/database.h"
+#include "host/store/record_store.h"
 #include "host/base/dates.h"
 #include "host/window/headless.h"
 #include "host/library/log_library.h"
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
 
   // Each measure starts on a fresh database connection, after the sqlite3 tool has
   // brought the file into the system's cache.
-  Database::close();
+  RecordStore::close();
   // The same rows through the sqlite3 tool.
   double sqlite_s = bench::BenchOffice::sqlite3_tool(kJoin, "rows.txt");
   if (sqlite_s < 0) return 1;
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     for (RecordFile* f : {&ARTICLE, &BANK, &DEBIT, &DETVTE, &EANART, &ENTVTE, &MAGASIN, &MEMBRE}) release_file(*f);
     CONTROLEXPORT.close();
   });
-  Database::close();
+  RecordStore::close();
 
   // The state of every day, through the export window.
   double status_s = bench::seconds([] { plugin::EXPORTVTEW(); });

@@ -14,7 +14,7 @@
 
 #include "app/demo_data.h"
 #include "host/library/data_library.h"
-#include "host/store/database.h"
+#include "host/store/record_store.h"
 #include "host/base/dates.h"
 #include "host/base/error_state.h"
 #include "host/store/records.h"
@@ -42,7 +42,7 @@ class BenchOffice {
     std::filesystem::current_path(dir_);
   }
   ~BenchOffice() {
-    host::Database::close();
+    host::RecordStore::close();
     std::filesystem::current_path("/");
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);

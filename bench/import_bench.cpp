@@ -13,7 +13,7 @@
 
 #include "bench/bench_office.h"
 #include "host/library/data_library.h"
-#include "host/store/database.h"
+#include "host/store/record_store.h"
 #include "host/base/error_state.h"
 #include "host/window/headless.h"
 #include "host/library/log_library.h"
@@ -75,12 +75,12 @@ int main(int argc, char** argv) {
 
   // The second office, empty but for its articles; a copy of it for the sqlite3 tool.
   for (RecordFile* f : RecordFile::all()) f->close();
-  Database::close();
+  RecordStore::close();
   std::filesystem::create_directory("second");
   std::filesystem::current_path("second");
   if (!load_records(reference).ok) return 1;
   for (RecordFile* f : RecordFile::all()) f->create_storage();
-  Database::close();
+  RecordStore::close();
   std::filesystem::copy_file("zabowin.db", "tool.db");
 
   auto import_all = [&] {
@@ -94,9 +94,9 @@ int main(int argc, char** argv) {
   release_file(ENTVTE);
   release_file(DEBIT);
   release_file(DETVTE);
-  Database::close();
+  RecordStore::close();
   double again_s = bench::seconds(import_all);
-  Database::close();
+  RecordStore::close();
 
   std::ofstream("inserts.sql") << inserts(days, tickets, lines);
   int status = 0;

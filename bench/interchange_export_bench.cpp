@@ -13,7 +13,7 @@
 
 #include "bench/bench_office.h"
 #include "host/library/data_library.h"
-#include "host/store/database.h"
+#include "host/store/record_store.h"
 #include "host/base/error_state.h"
 #include "host/window/headless.h"
 #include "host/library/log_library.h"
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   // The stores, each mapped to its own code.
   std::vector<int32_t> stores;
   std::string mapping = bench::BenchOffice::stores_mapped_to_themselves(stores);
-  Database::close();
+  RecordStore::close();
 
   double sqlite_s = bench::BenchOffice::sqlite3_tool(kJoin, "rows.txt");
   if (sqlite_s < 0) return 1;

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "host/store/database.h"
+#include "host/store/record_store.h"
 #include "host/base/error_state.h"
 #include "host/store/records.h"
 
@@ -48,9 +48,12 @@ int main(int argc, char** argv) {
     for (DETVTE.next(); ERRORCODE() == 0; DETVTE.next()) ++rows, sum += DVT.QTE;
     return rows + (sum < 0);
   };
+  // The plain loop has a connection of its own to the same file.
+  sqlite3* db = nullptr;
+  sqlite3_open_v2("zabowin.db", &db, SQLITE_OPEN_READONLY, nullptr);
   auto plain = [&] {
     sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(Database::get()->handle(),
+    sqlite3_prepare_v2(db,
                        "SELECT rowid, CODE_MAG, CODE_VEND, DATE_VTE, QTE, PV, PVT, PA, CODE_EAN, CODE_RFS, HEURE, MAJ, "
                        "TYPE, LIB, NO_CRITMOD, TAILLE, NO_DEBIT, NO_DETVTE FROM DETVTE ORDER BY NO_DEBIT, rowid",
                        -1, &stmt, nullptr);
@@ -71,7 +74,8 @@ int main(int argc, char** argv) {
               (long long)plain_rows);
   std::printf("record-store walk: %.3f s, plain sqlite3_step loop: %.3f s\n", walk_s, plain_s);
   std::printf("ratio: %.2f (goal: at most 1.50)\n", walk_s / plain_s);
-  Database::close();
+  sqlite3_close(db);
+  RecordStore::close();
   std::filesystem::current_path("/");
   std::filesystem::remove_all(dir);
   return walk_rows == plain_rows ? 0 : 1;

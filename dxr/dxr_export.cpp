@@ -93,10 +93,9 @@ bool DxrExport::day_of_store() {
 // it has none).
 bool DxrExport::ticket_begins() {
   DVT.NO_DEBIT = DEB.NO_DEBIT;
-  DETVTE.set_from(DVT_K_NO_DEB);
-  DETVTE.next();
+  DETVTE.get(DVT_K_NO_DEB);
   if (read_failed(DETVTE)) return false;
-  if (ERRORCODE() != 0 || DVT.NO_DEBIT != DEB.NO_DEBIT) DETVTE.clear();
+  if (ERRORCODE() != 0) DETVTE.clear();
   ENTETE();
   return true;
 }

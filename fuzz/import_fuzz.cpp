@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "host/library/data_library.h"
-#include "host/store/database.h"
+#include "host/store/record_store.h"
 #include "host/window/headless.h"
 #include "host/library/log_library.h"
 #include "host/store/record_json.h"

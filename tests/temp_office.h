@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "host/store/database.h"
+#include "host/store/record_store.h"
 #include "host/store/record_file.h"
 
 namespace testing_support {
@@ -28,7 +28,7 @@ class TempOffice : public ::testing::Test {
   }
   void TearDown() override {
     for (host::RecordFile* f : host::RecordFile::all()) f->close();
-    host::Database::close();
+    host::RecordStore::close();
     std::filesystem::current_path(previous_);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);

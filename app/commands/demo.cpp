@@ -13,7 +13,7 @@
 #include "app/demo_data.h"
 #include "host/base/cp1252.h"
 #include "host/library/data_library.h"
-#include "host/store/database.h"
+#include "host/store/record_store.h"
 #include "host/base/dates.h"
 #include "host/base/error_state.h"
 #include "host/runtime/paths.h"
@@ -96,7 +96,7 @@ int DemoCommand::run() {
   if (!enter_folder("demo-office", true)) return 1;
   here_ = host::to_utf8(host::current_folder());
   std::cout << "== Demo head office in " << here_ << "\n";
-  if (!host::Database::get()) return fail(host::ERROR());
+  if (!host::RecordStore::get()) return fail(host::ERROR());
   if (!prepare_sales()) return 1;
   print_records();
   std::cout << "\n== Menu entries registered by the plug-in\n";
@@ -184,7 +184,7 @@ int DemoCommand::import_into_second_office() {
   for (const host::FolderEntry& f : host::list_folder(host::from_utf8_lossy(here_) + "/exports/interchange/VTEN*.txt"))
     files.push_back(here_ + "/exports/interchange/" + host::to_utf8(f.name));
 
-  host::Database::close();
+  host::RecordStore::close();
   if (!enter_folder(second, true)) return 1;
   if (!prepare_second_office(reference)) return fail("cannot prepare " + second);
   for (const std::string& f : files) {
@@ -196,7 +196,7 @@ int DemoCommand::import_into_second_office() {
 
 // The second office's records, with the first office's stores and articles.
 bool DemoCommand::prepare_second_office(const nlohmann::json& reference) {
-  if (!host::Database::get()) return false;
+  if (!host::RecordStore::get()) return false;
   host::use_file(host::MAGASIN);
   bool empty = host::MAGASIN.records() == 0;
   host::release_file(host::MAGASIN);

@@ -9,7 +9,7 @@
 #include "app/command.h"
 #include "app/command_support.h"
 #include "host/base/cp1252.h"
-#include "host/store/database.h"
+#include "host/store/record_store.h"
 #include "host/runtime/ini.h"
 #include "host/library/log_library.h"
 
@@ -55,7 +55,7 @@ int ImportCommand::run() {
   // A dry run writes nothing: the records' commits take the writes back, and the
   // window's settings stay as they are.
   if (dry_run_) {
-    host::Database::set_dry_run(true);
+    host::RecordStore::set_dry_run(true);
     host::keep_ini_writes(false);
   }
   std::string previous_log = host::current_log();

@@ -7,7 +7,7 @@
 #include "app/command.h"
 #include "app/command_support.h"
 #include "host/base/cp1252.h"
-#include "host/store/database.h"
+#include "host/store/record_store.h"
 #include "host/base/error_state.h"
 #include "host/runtime/paths.h"
 #include "host/store/record_json.h"
@@ -20,7 +20,7 @@ class InitCommand : public Command {
  public:
   void add_options(CLI::App&, CLI::App&) override {}
   int run() override {
-    if (!host::Database::get()) return fail(host::ERROR());
+    if (!host::RecordStore::get()) return fail(host::ERROR());
     for (host::RecordFile* f : host::RecordFile::all())
       if (!f->create_storage()) return fail(std::string(f->name()) + ": " + host::ERROR());
     std::cout << "Head office ready: " << host::to_utf8(host::current_folder()) << "/zabowin.db\n";

@@ -1,9 +1,10 @@
 #include "host/library/data_library.h"
 
 #include <mutex>
+#include <optional>
 
 #include "host/base/cp1252.h"
-#include "host/store/database.h"
+#include "host/store/record_store.h"
 #include "host/base/error_state.h"
 #include "host/base/globals.h"
 #include "host/runtime/ini.h"
@@ -105,20 +106,23 @@ std::string EANZABO(uint32_t critmod, uint8_t size) {
 }
 
 std::string GENCODZABO(uint32_t critmod, uint8_t size) {
-  std::string internal = EANZABO(critmod, size);
-  Database* db = Database::get();
-  if (!db || !EANART.create_storage()) return internal;
-  sqlite3_stmt* stmt = db->statement(
-      "SELECT min(\"EAN13\") FROM \"EANART\" WHERE \"NO_CRITMOD\" = ?1 AND \"TAILLE\" = ?2 AND \"EAN13\" <> ?3");
-  if (!stmt) return internal;
-  sqlite3_bind_int64(stmt, 1, critmod);
-  sqlite3_bind_int64(stmt, 2, size);
-  sqlite3_bind_int64(stmt, 3, std::stoll(internal));
-  std::string code = internal;
-  if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_type(stmt, 0) != SQLITE_NULL)
-    code = FORMAT(sqlite3_column_int64(stmt, 0), "@n013");
-  sqlite3_reset(stmt);
-  return code;
+  // The smallest other bar code of the article, among its EANART records; the EANART
+  // buffer is left as the caller had it.
+  const std::string internal = EANZABO(critmod, size);
+  const int64_t internal_code = std::stoll(internal);
+  const EanartRecord kept = E_ART;
+  use_file(EANART);
+  std::optional<int64_t> smallest;
+  E_ART.NO_CRITMOD = critmod;
+  E_ART.TAILLE = size;
+  EANART.set_from(E_ART_K_HOST_CRIT_TAI);
+  for (EANART.next(); ERRORCODE() == 0 && E_ART.NO_CRITMOD == critmod && E_ART.TAILLE == size; EANART.next())
+    if (E_ART.EAN13.units != internal_code && (!smallest || E_ART.EAN13.units < *smallest))
+      smallest = E_ART.EAN13.units;
+  release_file(EANART);
+  E_ART = kept;
+  clear_error();
+  return smallest ? FORMAT(*smallest, "@n013") : internal;
 }
 
 }  // namespace host

@@ -1,6 +1,6 @@
 #include "host/store/read_batch.h"
 
-#include "host/store/database.h"
+#include "host/store/record_store.h"
 #include "host/base/error_state.h"
 
 #include <string>
@@ -8,7 +8,7 @@
 namespace host {
 
 ReadBatch::ReadBatch() {
-  if (Database* db = Database::get()) began_ = db->begin_stream();
+  if (RecordStore* db = RecordStore::get()) began_ = db->begin_stream();
 }
 
 ReadBatch::~ReadBatch() {
@@ -17,7 +17,7 @@ ReadBatch::~ReadBatch() {
   // the procedure that reads ERRORCODE() next.
   int code = ERRORCODE();
   std::string text = ERROR();
-  if (Database* db = Database::get()) db->end_stream();
+  if (RecordStore* db = RecordStore::get()) db->end_stream();
   if (code == 0) clear_error();
   else set_error(code, text);
 }

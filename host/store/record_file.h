@@ -5,12 +5,10 @@
 // current record), 35 when a get finds nothing, 37 when the file is not open, 40 for a
 // duplicate unique key, 32 for a lock held too long by another process.
 //
-// A walk (set, then next or previous) keeps one prepared statement stepping while the
-// table is not written; after a write it seeks again from the last record read (its key
-// values and position), so walks stay fast and still see every write.
+// A walk (set, then next or previous) keeps one walk of the record store going while the
+// table is not written; after a write it begins again just after the last record read
+// (its key values and row), so walks stay fast and still see every write.
 #pragma once
-
-#include <sqlite3.h>
 
 #include <cstdint>
 #include <map>
@@ -18,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/store/record_store.h"
 #include "host/store/schema.h"
 
 namespace host {
@@ -35,14 +34,6 @@ class Key {
  private:
   RecordFile* file_;
   int index_;
-};
-
-// One key or column value: integers (and dates, times, decimals) or text.
-struct FieldValue {
-  bool is_text = false;
-  int64_t number = 0;
-  std::string text;  // Windows-1252, without trailing blanks
-  bool operator==(const FieldValue&) const = default;
 };
 
 // A remembered record: its position in the table and its key values at the time.
@@ -119,58 +110,35 @@ class RecordFile {
 
   static const std::vector<RecordFile*>& all();
   static RecordFile* find(std::string_view name);
-  // Drops every prepared statement (the database connection is closing).
-  static void forget_all_statements();
+  // Forgets every walk and current record (the record store is closing).
+  static void forget_store();
 
  private:
-  enum class Start { kNone, kFirst, kFrom, kAfter, kAt };
-
   bool check_open();
-  void read_row(sqlite3_stmt* stmt);
-  void bind_fields(sqlite3_stmt* stmt);
-  bool prepare_walk(bool backward);
+  bool begin_walk(bool backward);
   void step_walk(bool backward);
-  std::string where_from(int key, bool backward, bool strict, bool with_rowid) const;
-  std::string order_by(int key, bool backward) const;
+  void stop_walk();
+  // The walk's key values of the record just read: where it goes on from.
+  void remember_walk_position();
 
   const FileSchema& schema_;
   void* buffer_;
   bool open_ = false;
-  std::string select_list_;  // "rowid, col1, col2, ..."
-
-  // A statement of this file: its text, built once, and its prepared form, kept while the
-  // connection lives, so that a get or a seek in a hot walk costs no string work.
-  struct Statement {
-    std::string sql;
-    sqlite3_stmt* stmt = nullptr;
-  };
-  sqlite3_stmt* prepared(Statement& s);
-  Statement& walk_statement(bool backward);
-  std::vector<Statement> get_;  // by key
-  Statement add_, put_, del_, count_, reget_;
-  std::map<int, Statement> walks_;  // by key, start and direction
 
   // The walk.
-  int walk_key_ = -1;        // -1: record order
-  Start start_ = Start::kNone;
+  int walk_key_ = -1;  // -1: record order
+  WalkStart start_ = WalkStart::kFirst;
+  bool started_ = false;  // set since the file opened
   std::vector<FieldValue> start_values_;
   int64_t start_rowid_ = 0;
-  sqlite3_stmt* walk_stmt_ = nullptr;
+  RecordWalk* walk_ = nullptr;
   bool walk_backward_ = false;
   uint64_t walk_generation_ = 0;
   bool walk_done_ = false;
 
   int64_t current_rowid_ = 0;  // the current record, 0 when none
 
-  // Setting a walk again from the key values it was just set from, after at most one
-  // read, costs no new seek: the walk gives its first record again (a procedure that
-  // peeks at the first detail line, then walks them all).
-  int from_key_ = -1;
-  std::vector<FieldValue> from_values_;
-  int rows_since_from_ = 0;
-  bool replay_ = false;
-
-  // This file's write generation in the open connection.
+  // This file's write generation in the open store.
   uint64_t& generation();
   uint64_t* generation_ = nullptr;
 };

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "host/base/cp1252.h"
-#include "host/store/database.h"
+#include "host/store/record_store.h"
 #include "host/base/dates.h"
 #include "host/base/decimal.h"
 #include "host/base/error_state.h"
@@ -108,7 +108,7 @@ LoadResult load_records(const json& document) {
     result.error = "the document must be an object of host files";
     return result;
   }
-  Database* db = Database::get();
+  RecordStore* db = RecordStore::get();
   if (!db) {
     result.error = ERROR();
     return result;

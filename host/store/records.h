@@ -178,7 +178,7 @@ extern const Key EV_K_NO_ENT, EV_K_DATE_MAG, EV_K_MAG_DATE;
 extern const Key DEB_K_ENT_CAI_DEB, DEB_K_NO_DEB;
 extern const Key DVT_K_NO_DEB, DVT_K_NO_DETVTE;
 extern const Key ART_K_CRIT_TAI, ART_K_CRIT_MAG_TAI, ART_K_NO_ART;
-extern const Key E_ART_K_EAN13;
+extern const Key E_ART_K_EAN13, E_ART_K_HOST_CRIT_TAI;
 extern const Key CRM_K_NO_CRITMOD;
 extern const Key MOD_K_NO_MODELE;
 extern const Key RFS_K_CODE_RFS;

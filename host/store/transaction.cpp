@@ -1,13 +1,13 @@
 #include "host/store/transaction.h"
 
-#include "host/store/database.h"
+#include "host/store/record_store.h"
 #include "host/base/error_state.h"
 
 namespace host {
 
 bool LOGOUT(int timeout_seconds, std::initializer_list<const RecordFile*>) {
   // One database holds every file: the transaction covers them all.
-  Database* db = Database::get();
+  RecordStore* db = RecordStore::get();
   if (!db) return false;
   if (!db->begin_transaction(timeout_seconds)) return false;
   clear_error();
@@ -15,14 +15,14 @@ bool LOGOUT(int timeout_seconds, std::initializer_list<const RecordFile*>) {
 }
 
 bool COMMIT() {
-  Database* db = Database::get();
+  RecordStore* db = RecordStore::get();
   if (!db || !db->commit()) return false;
   clear_error();
   return true;
 }
 
 void ROLLBACK() {
-  if (Database* db = Database::get()) db->rollback();
+  if (RecordStore* db = RecordStore::get()) db->rollback();
 }
 
 }  // namespace host

@@ -1,6 +1,6 @@
 #include "host/store/write_run.h"
 
-#include "host/store/database.h"
+#include "host/store/record_store.h"
 #include "host/base/error_state.h"
 
 namespace host {
@@ -18,7 +18,7 @@ bool WriteRun::inner_run_failed() const { return outermost_ && inner_failed; }
 bool WriteRun::begin(int timeout_seconds) {
   if (active_) return true;
   if (depth == 0) {
-    Database* db = Database::get();
+    RecordStore* db = RecordStore::get();
     if (!db || !db->begin_transaction(timeout_seconds)) return false;
     inner_failed = false;
     outermost_ = true;
@@ -45,7 +45,7 @@ bool WriteRun::commit() {
     set_error(kFileSystemError, "a part of the run failed and was taken back");
     return false;
   }
-  Database* db = Database::get();
+  RecordStore* db = RecordStore::get();
   bool ok = db && db->commit();
   if (!ok) {
     int code = ERRORCODE();
@@ -69,7 +69,7 @@ void WriteRun::rollback() {
     return;
   }
   outermost_ = false;
-  if (Database* db = Database::get(); db && db->in_transaction()) db->rollback();
+  if (RecordStore* db = RecordStore::get(); db && db->in_transaction()) db->rollback();
 }
 
 }  // namespace host

@@ -403,7 +403,7 @@ TEST_F(Desktop, ARefusedDateSaysWhy) {
 // screen during runs on a head office big enough to show them.
 TEST_F(Desktop, ProgressAndWaitWindowsDuringRunsOnABigHeadOffice) {
   for (RecordFile* f : RecordFile::all()) f->close();
-  Database::close();
+  RecordStore::close();
   std::filesystem::remove("zabowin.db");
   app::DemoOptions options;
   options.stores = 4;

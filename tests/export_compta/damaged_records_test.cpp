@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "export_compta/export_process.h"
-#include "host/store/database.h"
+#include "host/store/record_store.h"
 #include "host/base/dates.h"
 #include "host/window/headless.h"
 #include "host/library/log_library.h"
@@ -52,7 +52,7 @@ std::string three_days_json() {
 // malformed".
 void damage_middle_of(const char* table) {
   for (RecordFile* f : RecordFile::all()) f->close();
-  Database::close();  // the last connection checkpoints: every page is in zabowin.db
+  RecordStore::close();  // the last connection checkpoints: every page is in zabowin.db
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open("zabowin.db", &db), SQLITE_OK);
   std::vector<int64_t> pages;

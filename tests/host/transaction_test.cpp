@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-#include "host/store/database.h"
+#include "host/store/record_store.h"
 #include "host/base/error_state.h"
 #include "host/store/records.h"
 #include "tests/temp_office.h"
@@ -22,7 +22,7 @@ class Transactions : public testing_support::TempOffice {
 
 TEST_F(Transactions, CommitKeepsAndRollbackTakesBack) {
   BANK.open();
-  Database* db = Database::get();
+  RecordStore* db = RecordStore::get();
   ASSERT_TRUE(db->begin_transaction(10));
   add_bank(1);
   ASSERT_TRUE(db->commit());
@@ -41,7 +41,7 @@ TEST_F(Transactions, StreamsGroupWritesAndAreDurableAtFlush) {
   BANK.stream();
   for (int i = 0; i < 100; ++i) add_bank(i);
   BANK.flush();
-  Database::close();  // another connection sees everything
+  RecordStore::close();  // another connection sees everything
   BANK.open();
   EXPECT_EQ(BANK.records(), 100);
 }
@@ -52,15 +52,15 @@ TEST_F(Transactions, StartFailsAfterTheTimeOutWhileAnotherProcessWrites) {
   ASSERT_EQ(sqlite3_open("zabowin.db", &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
   auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(Database::get()->begin_transaction(1));
+  EXPECT_FALSE(RecordStore::get()->begin_transaction(1));
   auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(ERRORCODE(), kFileLocked);
   EXPECT_GE(waited, std::chrono::milliseconds(900));
   EXPECT_LT(waited, std::chrono::seconds(5));
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(other);
-  EXPECT_TRUE(Database::get()->begin_transaction(1));
-  EXPECT_TRUE(Database::get()->commit());
+  EXPECT_TRUE(RecordStore::get()->begin_transaction(1));
+  EXPECT_TRUE(RecordStore::get()->commit());
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host/store/database.h"
+#include "host/store/record_store.h"
 #include "tests/interchange/import_fixture.h"
 
 namespace plugin {
@@ -161,7 +161,7 @@ TEST_F(ImportSafety, TheFirstFailedWriteTakesTheWholeRunBack) {
   const Counts before = counts();
   const int sold_before = sold();
   // The disk refuses the ticket 7 (as a full disk or a read-only database would).
-  Database::close();
+  RecordStore::close();
   {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open("zabowin.db", &db), SQLITE_OK);
@@ -240,7 +240,7 @@ TEST_F(ImportSafety, ALineOfAHundredMegabytesKeepsMemoryFlat) {
     for (int i = 0; i < 100; ++i) out << chunk;
     out << "\r\n" << kFile[3] << "\r\n";
   }
-  Database::close();
+  RecordStore::close();
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
   pid_t child = fork();

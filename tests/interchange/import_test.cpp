@@ -11,7 +11,7 @@
 #include <fstream>
 #include <thread>
 
-#include "host/store/database.h"
+#include "host/store/record_store.h"
 #include "host/base/error_state.h"
 #include "host/base/globals.h"
 #include "host/window/headless.h"
@@ -286,7 +286,7 @@ TEST_F(Import, AProcessKilledDuringTheImportChangesNothing) {
     lines.push_back(FORMAT(70000 + i / 200, "@d6") + ";12;1;" + std::to_string(i % 200 + 1) +
                     ";0;0;ESP;1;;0;;0;;0;0;1;1;1;0;;0;3612345678901;10:00:00;;x;1");
   write("big.txt", lines);
-  Database::close();
+  RecordStore::close();
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {

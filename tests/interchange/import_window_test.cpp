@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "host/store/database.h"
+#include "host/store/record_store.h"
 #include "host/base/dates.h"
 #include "host/base/globals.h"
 #include "host/window/headless.h"
@@ -78,7 +78,7 @@ TEST(ImportRoundTrip, ExportedSalesComeBackTheSame) {
   std::filesystem::path previous = std::filesystem::current_path();
   auto enter = [&](const char* office) {
     for (RecordFile* f : RecordFile::all()) f->close();
-    Database::close();
+    RecordStore::close();
     std::filesystem::current_path(base + "/" + office);
   };
   enter("from");
