@@ -1,6 +1,8 @@
 #include "host/store/record_file.h"
 
 #include <cassert>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 #include <string>
@@ -18,6 +20,13 @@ std::vector<RecordFile*>& registry() {
 }
 
 }  // namespace
+
+Key::Key(RecordFile& file, const char* name) : file_(&file), index_(file.schema().key_index(name)) {
+  if (index_ < 0) {
+    std::fprintf(stderr, "host file %s has no key %s\n", file.name(), name);
+    std::abort();
+  }
+}
 
 const KeyDef& Key::def() const { return file_->schema().keys[index_]; }
 
@@ -336,6 +345,29 @@ int FileSchema::record_bytes() const {
   int n = 0;
   for (const FieldDef& f : fields) n += f.record_bytes();
   return n;
+}
+
+FileSchema::FileSchema(const char* name, const char* prefix, const char* storage, size_t buffer_size,
+                       std::vector<FieldDef> fields, const std::vector<KeyDecl>& keys)
+    : name(name), prefix(prefix), storage(storage), buffer_size(buffer_size), fields(std::move(fields)) {
+  for (const KeyDecl& decl : keys) {
+    KeyDef key{decl.name, {}, decl.unique};
+    for (const KeyDecl::Part& part : decl.parts) {
+      int field = field_index(part.field);
+      if (field < 0) {
+        std::fprintf(stderr, "host file %s: key %s names no field %s\n", name, decl.name, part.field);
+        std::abort();
+      }
+      key.parts.push_back({field, part.descending});
+    }
+    this->keys.push_back(std::move(key));
+  }
+}
+
+int FileSchema::key_index(const std::string& key) const {
+  for (size_t i = 0; i < keys.size(); ++i)
+    if (strcasecmp(keys[i].name, key.c_str()) == 0) return int(i);
+  return -1;
 }
 
 int FileSchema::field_index(const std::string& name) const {

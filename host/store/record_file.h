@@ -26,7 +26,9 @@ class RecordFile;
 // A key of a file: `EV_K_DATE_MAG` is key "K_DATE_MAG" of `ENTVTE`.
 class Key {
  public:
-  Key(RecordFile& file, int index) : file_(&file), index_(index) {}
+  // The key `name` of `file` ("K_DATE_MAG"); a name that is no key of the file stops
+  // the program at its start (a fault of the declarations).
+  Key(RecordFile& file, const char* name);
   RecordFile& file() const { return *file_; }
   int index() const { return index_; }
   const KeyDef& def() const;

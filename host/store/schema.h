@@ -47,7 +47,23 @@ struct KeyDef {
   bool unique = false;
 };
 
+// A key as it is declared: its parts by field name ("DATE_ENT", descending).
+struct KeyDecl {
+  struct Part {
+    const char* field;
+    bool descending = false;
+  };
+  const char* name;
+  std::vector<Part> parts;
+  bool unique = false;
+};
+
 struct FileSchema {
+  // The keys' field names are resolved into field indexes; a name that is no field of
+  // the file stops the program at its start (a fault of the declarations).
+  FileSchema(const char* name, const char* prefix, const char* storage, size_t buffer_size,
+             std::vector<FieldDef> fields, const std::vector<KeyDecl>& keys);
+
   const char* name;     // host file name: "ENTVTE"
   const char* prefix;   // field prefix: "EV"
   const char* storage;  // table name in the database: usually the file name
@@ -57,6 +73,7 @@ struct FileSchema {
 
   int record_bytes() const;
   int field_index(const std::string& name) const;  // -1 when absent (case-insensitive)
+  int key_index(const std::string& name) const;    // -1 when absent (case-insensitive)
 };
 
 #define HOST_FIELD(Struct, Name, Type, ...) \
