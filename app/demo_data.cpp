@@ -106,6 +106,7 @@ class DemoOffice {
   uint32_t no_ent_ = 0, no_debit_ = 0, no_detvte_ = 0;
   const std::vector<RecordFile*> files_ = {&ENTVTE, &DEBIT, &DETVTE, &ARTICLE, &EANART, &CRITMOD,       &MODELE,
                                            &SOUS_FAMILLE, &BANK, &MAGASIN, &MEMBRE, &OBJECTIF, &CONTROLEXPORT};
+  FilesInUse in_use_;  // released on every way out
 };
 
 bool DemoOffice::make() {
@@ -131,7 +132,7 @@ bool DemoOffice::make() {
 // The files, opened; an office that holds stores or sales already is refused.
 bool DemoOffice::open_files() {
   for (RecordFile* f : files_) {
-    use_file(*f);
+    in_use_.use({f});
     if (ERRORCODE()) {
       error_ = std::string(f->name()) + ": " + ERROR();
       return false;
@@ -143,9 +144,7 @@ bool DemoOffice::open_files() {
   return false;
 }
 
-void DemoOffice::release_files() {
-  for (RecordFile* f : files_) release_file(*f);
-}
+void DemoOffice::release_files() { in_use_.release(); }
 
 void DemoOffice::add(RecordFile& file) {
   if (!ok_) return;

@@ -25,7 +25,6 @@ namespace {
 
 // MEMBRE is opened too, so that the checksums read the tickets' members as the export
 // wrote them.
-RecordFile* const kControlFiles[] = {&ARTICLE, &BANK, &DEBIT, &DETVTE, &EANART, &ENTVTE, &MAGASIN, &MEMBRE};
 
 // CONTROLEXPORTVTE's run: its methods are the steps (files and progress window, the walk
 // over the sales days, one day, the export of the days never exported, closing).
@@ -55,6 +54,7 @@ class ExportControl {
   int32_t DATEMIN = std::numeric_limits<int32_t>::max();
   int32_t DATEMAX = std::numeric_limits<int32_t>::min();
   uint8_t TESTDATE = 0;
+  FilesInUse files_;
   ProgressWindow progress_;
 };
 
@@ -69,7 +69,7 @@ void ExportControl::run() {
 
 // Steps 1 and 2.
 void ExportControl::open() {
-  for (RecordFile* f : kControlFiles) use_file(*f);
+  files_.use({&ARTICLE, &BANK, &DEBIT, &DETVTE, &EANART, &ENTVTE, &MAGASIN, &MEMBRE});
   CheckOpen(CONTROLEXPORT, 1);
   INITCRC32(GTABLE32);
   progress_.RECORDSTOPROCESS = static_cast<int32_t>(ENTVTE.records());
@@ -148,7 +148,7 @@ void ExportControl::day_error() {
 
 // Step 9.
 void ExportControl::close() {
-  for (RecordFile* f : kControlFiles) release_file(*f);
+  files_.release();
   CONTROLEXPORT.close();
 }
 

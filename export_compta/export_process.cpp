@@ -99,10 +99,9 @@ class AccountingExport {
   WriteRun hold_;
   // The export file, written under a temporary name and published whole at the end.
   PublishedFile publication_;
+  FilesInUse files_;
   ProgressWindow progress_;
 };
-
-RecordFile* const kExportFiles[] = {&ARTICLE, &BANK, &DEBIT, &DETVTE, &ENTVTE};
 
 void AccountingExport::run() {
   start();
@@ -141,15 +140,14 @@ void AccountingExport::start() {
 // accounting export at a time per head office); then the export file (a file of that
 // name that exists already is continued, never erased), then MEMBRE.
 void AccountingExport::open_files() {
-  for (RecordFile* f : kExportFiles) use_file(*f);
+  files_.use({&ARTICLE, &BANK, &DEBIT, &DETVTE, &ENTVTE});
   if (!hold_.begin(kWriteRunTimeoutSeconds)) {
     fail(hold_failure_text());
   } else if (!publication_.begin(path_, PublishedFile::Existing::kContinue)) {
     fail(cp("Erreur de création du fichier d'exportation ") + path_ + " : " + ERROR());
   } else {
     NAME_ASCII = publication_.temporary_path();
-    bool opens_file = FICHIER_ASCII.Used == 0;
-    use_file(FICHIER_ASCII);
+    bool opens_file = use_file(FICHIER_ASCII);
     if (opens_file && !FICHIER_ASCII.is_open())
       fail(cp("Erreur de création du fichier d'exportation ") + path_ + " : " + ERROR());
   }
@@ -244,9 +242,9 @@ bool AccountingExport::exported_before() {
 // Step 7.
 void AccountingExport::close_files() {
   CONTROLEXPORT.flush();
-  for (RecordFile* f : kExportFiles) release_file(*f);
-  bool closes_file = FICHIER_ASCII.Used == 1 && FICHIER_ASCII.is_open();
-  release_file(FICHIER_ASCII);
+  files_.release();
+  bool was_open = FICHIER_ASCII.is_open();
+  bool closes_file = release_file(FICHIER_ASCII) && was_open;
   if (closes_file && ERRORCODE() != 0)
     fail(cp("Erreur d'écriture du fichier d'exportation ") + path_ + " : " + ERROR());
   release_file(MEMBRE);

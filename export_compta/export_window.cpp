@@ -126,8 +126,6 @@ std::string export_file_name(std::string_view folder) {
   return folder.empty() ? name : std::string(folder) + "\\" + name;
 }
 
-RecordFile* const kWindowFiles[] = {&ARTICLE, &BANK, &DEBIT, &DETVTE, &EANART, &ENTVTE, &MAGASIN, &MEMBRE};
-
 // EXPORTVTEW's window: its methods are the steps (opening, the list of sales days, a new
 // selection, the column sizes, the store selection, the folder, one export run, closing).
 class ExportWindow {
@@ -151,6 +149,7 @@ class ExportWindow {
 
   ExportWindowState s_;
   std::vector<ListEntry> entries_;
+  FilesInUse files_;
   Window window_;
 };
 
@@ -169,7 +168,7 @@ void ExportWindow::run() {
 void ExportWindow::open() {
   // Step 1.1. MEMBRE is opened too: the export reads the members of the tickets, and the
   // checksum computed here must read them the same way.
-  for (RecordFile* f : kWindowFiles) use_file(*f);
+  files_.use({&ARTICLE, &BANK, &DEBIT, &DETVTE, &EANART, &ENTVTE, &MAGASIN, &MEMBRE});
   CheckOpen(CONTROLEXPORT, 1);
   INITCRC32(GTABLE32);
   window_.open();
@@ -345,7 +344,7 @@ void ExportWindow::export_run() {
 // Step 9.
 void ExportWindow::close() {
   CONTROLEXPORT.close();
-  for (RecordFile* f : kWindowFiles) release_file(*f);
+  files_.release();
   for (int i = 0; i < kStoreSelectionSize; ++i) s_.STMAG.bytes[i] = s_.TMAG[i] == 1 ? '1' : '0';
   PUTINI(kSection, "dossier", s_.DOSSIER.clipped(), kIniFile);
   PUTINI(kSection, "neexpo", std::to_string(s_.NEEXPO), kIniFile);

@@ -17,8 +17,6 @@ using namespace host;
 
 namespace {
 
-RecordFile* const kSyncFiles[] = {&DEBIT, &DETVTE, &ENTVTE, &OBJECTIF};
-
 // CONTROLVENTE's run: its methods are the steps (files and progress window, the walk over
 // the sales days, one changed day and its tickets, closing).
 class DebitSync {
@@ -46,6 +44,7 @@ class DebitSync {
   // mismatch. The realised amount is stored in its 4-byte floating-point field.
   int64_t TOTAL = 0;
   int64_t REALISE = 0;
+  FilesInUse files_;
   ProgressWindow progress_;
 };
 
@@ -54,14 +53,14 @@ bool DebitSync::run() {
   walk();
   // Step 4.
   ENTVTE.send("QUICKSCAN=off");
-  for (RecordFile* f : kSyncFiles) release_file(*f);
+  files_.release();
   GlobalResponse = LOCALRESPONSE;
   return !failed_;
 }
 
 // Step 1.
 void DebitSync::open() {
-  for (RecordFile* f : kSyncFiles) use_file(*f);
+  files_.use({&DEBIT, &DETVTE, &ENTVTE, &OBJECTIF});
   progress_.RECORDSTOPROCESS = static_cast<int32_t>(ENTVTE.bytes());
   progress_.RECORDSPERCYCLE = 1000;
   progress_.open("Recherche enregistrement", cp("0% effectué"), "");

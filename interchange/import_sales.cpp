@@ -195,6 +195,7 @@ class SalesImport {
   int32_t LOCALRESPONSE = 0;
   uint8_t RECORDSTATUS = 0;
 
+  FilesInUse files_;
   ProgressWindow progress_;
   bool transaction_ = false;
   int64_t line_number_ = 0;
@@ -223,17 +224,13 @@ class SalesImport {
   ImportStock stock_;
 };
 
-// The files the import opens; every one is released at its end.
-RecordFile* const kImportFiles[] = {&ARTICLE, &CRITMOD, &DEBIT,    &DETVTE,       &EANART,
-                                    &ENTVTE,  &MODELE,  &OBJECTIF, &SOUS_FAMILLE, &MOUVSTOCK};
-
 void SalesImport::run() {
   if (!open_file()) {
     MYERROR_ = 1;
     GlobalResponse = kRequestCancelled;
     return;
   }
-  for (RecordFile* f : kImportFiles) use_file(*f);
+  files_.use({&ARTICLE, &CRITMOD, &DEBIT, &DETVTE, &EANART, &ENTVTE, &MODELE, &OBJECTIF, &SOUS_FAMILLE, &MOUVSTOCK});
   open_window();
   if (begin_transaction()) read_lines();
   progress_.window.close();
@@ -709,7 +706,7 @@ void SalesImport::end_run() {
         P_MJ_VTE(DATEMIN, DATEMAX, static_cast<int16_t>(MAGMIN), static_cast<int16_t>(MAGMAX), 0, 99, 0);
     }
   }
-  for (RecordFile* f : kImportFiles) release_file(*f);
+  files_.release();
   release_file(FICHIER_ASCII);
   GlobalResponse = failed_ ? kRequestCancelled : LOCALRESPONSE != 0 ? LOCALRESPONSE : kRequestCancelled;
 }

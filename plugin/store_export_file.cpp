@@ -48,8 +48,7 @@ bool StoreExportFile::create(uint8_t& MYERROR) {
     return false;
   }
   NAME_ASCII = publication_.temporary_path();
-  bool opens = FICHIER_ASCII.Used == 0;
-  use_file(FICHIER_ASCII);
+  bool opens = use_file(FICHIER_ASCII);
   NAME_ASCII = path_;
   if (opens && !FICHIER_ASCII.is_open()) {
     error(cp("Erreur de création du fichier "), MYERROR);
@@ -72,8 +71,7 @@ bool StoreExportFile::add(const std::string& line, uint8_t& MYERROR) {
 
 void StoreExportFile::close(uint8_t& MYERROR) {
   if (!open_) return;
-  bool closes = FICHIER_ASCII.Used == 1;
-  release_file(FICHIER_ASCII);
+  bool closes = release_file(FICHIER_ASCII);
   open_ = false;
   if (closes && ERRORCODE() != 0 && !failed_) error(cp("Erreur d'écriture du fichier "), MYERROR);
 }

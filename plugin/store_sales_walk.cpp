@@ -17,7 +17,7 @@ StoreSalesWalk::StoreSalesWalk(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_M
       files_(files) {}
 
 void StoreSalesWalk::open_files() {
-  for (RecordFile* f : files_) use_file(*f);
+  in_use_.use(files_);
   if (ACTION == 0 && !file_.create(MYERROR)) end_walk();
 }
 
@@ -30,7 +30,7 @@ void StoreSalesWalk::walk() {
     while (wait_.window.accept())
       if (wait_.window.event() == Event::kTimer) step();
   }
-  for (RecordFile* f : files_) release_file(*f);
+  in_use_.release();
   wait_.close();
   file_.finish(worth_keeping(), MYERROR);
 }

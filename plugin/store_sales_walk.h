@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/library/data_library.h"
 #include "host/store/record_file.h"
 #include "plugin/store_export_file.h"
 #include "plugin/wait_window.h"
@@ -78,6 +79,7 @@ class StoreSalesWalk {
 
   WaitWindow wait_;
   std::vector<host::RecordFile*> files_;
+  host::FilesInUse in_use_;
 };
 
 }  // namespace plugin

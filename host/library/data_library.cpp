@@ -17,27 +17,49 @@ namespace host {
 void CheckOpen(RecordFile& file, int) { file.open(); }
 void CheckOpen(TextFile& file, int) { file.open(); }
 
-void use_file(RecordFile& file) {
-  if (file.Used == 0) CheckOpen(file, 1);
-  file.Used += 1;
+bool use_file(RecordFile& file) {
+  bool opens = file.uses_ == 0;
+  if (opens) CheckOpen(file, 1);
+  file.uses_ += 1;
+  return opens;
 }
 
-void use_file(TextFile& file) {
-  if (file.Used == 0) CheckOpen(file, 1);
-  file.Used += 1;
+bool use_file(TextFile& file) {
+  bool opens = file.uses_ == 0;
+  if (opens) CheckOpen(file, 1);
+  file.uses_ += 1;
+  return opens;
 }
 
-void use_file_for_reading(TextFile& file) {
-  if (file.Used == 0) file.open_for_reading();
-  file.Used += 1;
+bool use_file_for_reading(TextFile& file) {
+  bool opens = file.uses_ == 0;
+  if (opens) file.open_for_reading();
+  file.uses_ += 1;
+  return opens;
 }
 
-void release_file(RecordFile& file) {
-  if (file.Used > 0 && --file.Used == 0) file.close();
+bool release_file(RecordFile& file) {
+  if (file.uses_ == 0 || --file.uses_ > 0) return false;
+  file.close();
+  return true;
 }
 
-void release_file(TextFile& file) {
-  if (file.Used > 0 && --file.Used == 0) file.close();
+bool release_file(TextFile& file) {
+  if (file.uses_ == 0 || --file.uses_ > 0) return false;
+  file.close();
+  return true;
+}
+
+void FilesInUse::use(const std::vector<RecordFile*>& files) {
+  for (RecordFile* f : files) {
+    use_file(*f);
+    files_.push_back(f);
+  }
+}
+
+void FilesInUse::release() {
+  for (RecordFile* f : files_) release_file(*f);
+  files_.clear();
 }
 
 std::string read_error_text(std::string_view file, std::string_view reason) {

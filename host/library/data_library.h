@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,14 +20,34 @@ void CheckOpen(RecordFile& file, int option);
 void CheckOpen(TextFile& file, int option);
 
 // A procedure's opening step for one file: CheckOpen when its use counter is 0, then
-// counter + 1. The closing step: counter - 1, and close at 0.
-void use_file(RecordFile& file);
-void use_file(TextFile& file);
+// counter + 1; true when this use opened it. The closing step: counter - 1, and close at
+// 0; true when this release closed it.
+bool use_file(RecordFile& file);
+bool use_file(TextFile& file);
 // The opening step of a text file that is only read (an interchange file to import):
 // opened read-only, never created.
-void use_file_for_reading(TextFile& file);
-void release_file(RecordFile& file);
-void release_file(TextFile& file);
+bool use_file_for_reading(TextFile& file);
+bool release_file(RecordFile& file);
+bool release_file(TextFile& file);
+
+// Record files in use for a procedure's run: used at construction (or by use()), released
+// by release() or at the end of the scope, whichever comes first.
+class FilesInUse {
+ public:
+  FilesInUse() = default;
+  explicit FilesInUse(std::initializer_list<RecordFile*> files) { use(files); }
+  ~FilesInUse() { release(); }
+  FilesInUse(const FilesInUse&) = delete;
+  FilesInUse& operator=(const FilesInUse&) = delete;
+
+  void use(std::initializer_list<RecordFile*> files) { use(std::vector<RecordFile*>(files)); }
+  void use(const std::vector<RecordFile*>& files);
+  // Releases the files, in the order they were used.
+  void release();
+
+ private:
+  std::vector<RecordFile*> files_;
+};
 
 constexpr int kWarnRecordFetchError = 35;
 constexpr int kWarnViewOpenError = 36;

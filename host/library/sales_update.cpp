@@ -149,10 +149,9 @@ int32_t P_MJ_VTE(int32_t DATEMIN, int32_t DATEMAX, int16_t MAGMIN, int16_t MAGMA
   const DebitRecord deb = DEB;
   const DetvteRecord dvt = DVT;
   const ArticleRecord art = ART;
-  RecordFile* const files[] = {&ENTVTE, &DEBIT, &DETVTE, &ARTICLE};
-  for (RecordFile* f : files) use_file(*f);
+  FilesInUse files({&ENTVTE, &DEBIT, &DETVTE, &ARTICLE});
   int32_t counted = SalesUpdate(DATEMIN, DATEMAX, uint16_t(MAGMIN), uint16_t(MAGMAX)).run();
-  for (RecordFile* f : files) release_file(*f);
+  files.release();
   EV = ev, DEB = deb, DVT = dvt, ART = art;
   return counted;
 }

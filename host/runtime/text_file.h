@@ -28,7 +28,9 @@ class TextFile {
   TextFile& operator=(const TextFile&) = delete;
   ~TextFile();
 
-  int Used = 0;  // the host data library's use counter
+  // The host data library's use counter; only use_file, use_file_for_reading and
+  // release_file (data_library.h) move it.
+  int uses() const { return uses_; }
 
   // Opens the file named by NAME_ASCII, creating it (empty) when it does not exist.
   // Reading starts at its first line; adds go to its end.
@@ -60,6 +62,10 @@ class TextFile {
   static void limit_writes_for_tests(int64_t bytes);
 
  private:
+  friend bool use_file(TextFile& file);
+  friend bool use_file_for_reading(TextFile& file);
+  friend bool release_file(TextFile& file);
+  int uses_ = 0;
   std::FILE* file_ = nullptr;
   std::string path_;  // host path as opened
   int64_t read_offset_ = 0;

@@ -48,7 +48,7 @@ void RecordFile::forget_store() {
     f->walk_ = nullptr;
     f->walk_done_ = false;
     f->open_ = false;
-    f->Used = 0;
+    f->uses_ = 0;
     f->current_rowid_ = 0;
     f->started_ = false;
     f->generation_ = nullptr;

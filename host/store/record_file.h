@@ -55,8 +55,9 @@ class RecordFile {
   const char* name() const { return schema_.name; }
   void* buffer() const { return buffer_; }
 
-  // The host data library's use counter of this file (opened at 0 -> 1, closed at 1 -> 0).
-  int Used = 0;
+  // The host data library's use counter of this file (opened at 0 -> 1, closed at 1 -> 0);
+  // only use_file and release_file (data_library.h) move it.
+  int uses() const { return uses_; }
 
   // Opens the file, creating its table and keys when missing.
   void open();
@@ -116,6 +117,10 @@ class RecordFile {
   static void forget_store();
 
  private:
+  friend bool use_file(RecordFile& file);
+  friend bool release_file(RecordFile& file);
+  int uses_ = 0;
+
   bool check_open();
   bool begin_walk(bool backward);
   void step_walk(bool backward);

@@ -89,7 +89,7 @@ TEST_F(Libraries, StoreSelectionAndSubFamilyLookupWindows) {
   h.add_script_text("pick LIST =TEX\npress CANCELBUTTON\n");
   LS_RFS();
   EXPECT_EQ(GlobalResponse, kRequestCancelled);
-  EXPECT_EQ(SOUS_FAMILLE.Used, 0);
+  EXPECT_EQ(SOUS_FAMILLE.uses(), 0);
 }
 
 }  // namespace
