@@ -72,7 +72,6 @@ int main(int argc, char** argv) {
   double export_s = bench::seconds([] {
     for (RecordFile* f : {&ARTICLE, &BANK, &DEBIT, &DETVTE, &EANART, &ENTVTE, &MAGASIN, &MEMBRE}) use_file(*f);
     CheckOpen(CONTROLEXPORT, 1);
-    plugin::INITCRC32(plugin::GTABLE32);
     uint8_t tmag[1000] = {}, failed = 0;
     plugin::EXPORTVTE(INT32_MIN, INT32_MAX, tmag, 0, 0, "export.csv", failed, 1);
     for (RecordFile* f : {&ARTICLE, &BANK, &DEBIT, &DETVTE, &EANART, &ENTVTE, &MAGASIN, &MEMBRE}) release_file(*f);

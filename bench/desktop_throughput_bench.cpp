@@ -27,7 +27,6 @@ double export_run(const char* file) {
   return bench::seconds([file] {
     for (RecordFile* f : {&ARTICLE, &BANK, &DEBIT, &DETVTE, &EANART, &ENTVTE, &MAGASIN, &MEMBRE}) use_file(*f);
     CheckOpen(CONTROLEXPORT, 1);
-    plugin::INITCRC32(plugin::GTABLE32);
     uint8_t tmag[1000] = {}, failed = 0;
     plugin::EXPORTVTE(INT32_MIN, INT32_MAX, tmag, 0, 0, file, failed, 1);
     for (RecordFile* f : {&ARTICLE, &BANK, &DEBIT, &DETVTE, &EANART, &ENTVTE, &MAGASIN, &MEMBRE}) release_file(*f);

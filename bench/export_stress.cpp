@@ -238,7 +238,6 @@ void Stress::check_csv(Counts& counts) {
   for (const json& r : json::parse(output_of(office_, "dump CONTROLEXPORT")))
     recorded[r["NO_ENT"]] = {r["CRC32"].get<uint32_t>(), r["LONGUEUR"].get<uint32_t>()};
 
-  plugin::INITCRC32(plugin::GTABLE32);
   std::map<int, int> found;  // NO_ENT -> CSV files holding it
   for (const auto& entry : fs::directory_iterator(office_ + "/out")) {
     std::string name = entry.path().filename().string();

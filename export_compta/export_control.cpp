@@ -71,7 +71,6 @@ void ExportControl::run() {
 void ExportControl::open() {
   files_.use({&ARTICLE, &BANK, &DEBIT, &DETVTE, &EANART, &ENTVTE, &MAGASIN, &MEMBRE});
   CheckOpen(CONTROLEXPORT, 1);
-  INITCRC32(GTABLE32);
   progress_.RECORDSTOPROCESS = static_cast<int32_t>(ENTVTE.records());
   progress_.RECORDSPERCYCLE = 25;
   progress_.RECORDSPROCESSED = 0;

@@ -25,7 +25,7 @@ namespace plugin {
 // continued) before its days are recorded as exported. A run that cannot read, write or
 // record something logs an "Erreur" line, sets ERREUR and keeps nothing: no file under
 // FNOM from it and no day recorded. A run that writes no ticket leaves no file.
-// The caller has opened CONTROLEXPORT and EANART and filled GTABLE32. GlobalResponse is
+// The caller has opened CONTROLEXPORT and EANART . GlobalResponse is
 // 1 on return when the walk reached its end.
 void EXPORTVTE(int32_t DATED, int32_t DATEF, const uint8_t* TMAG, uint8_t SELM, uint8_t NEPAS,
                std::string_view FNOM, uint8_t& ERREUR, uint8_t AUTO);

@@ -170,7 +170,6 @@ void ExportWindow::open() {
   // checksum computed here must read them the same way.
   files_.use({&ARTICLE, &BANK, &DEBIT, &DETVTE, &EANART, &ENTVTE, &MAGASIN, &MEMBRE});
   CheckOpen(CONTROLEXPORT, 1);
-  INITCRC32(GTABLE32);
   window_.open();
   read_options();
   // Step 1.3.

@@ -15,7 +15,7 @@
 //
 // Needs open: DEBIT, DETVTE, MEMBRE, EANART, ARTICLE, BANK (a lookup file that is not
 // open reads as a failed lookup); with PTYPE 0 also FICHIER_ASCII and CONTROLEXPORT.
-// GTABLE32 must be filled (INITCRC32). The ENTVTE buffer is left untouched.
+// The ENTVTE buffer is left untouched.
 #pragma once
 
 #include <cstdint>

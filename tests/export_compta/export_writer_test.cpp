@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "export_compta/checksum.h"
 #include "host/base/error_state.h"
 #include "host/runtime/text_file.h"
@@ -15,7 +17,10 @@ using testing_support::crlf_lines;
 using testing_support::expected_day_lines;
 
 TEST(Checksum, WorkedValuesAndTheTableQuirks) {
-  INITCRC32(GTABLE32);
+  // The table is built when the program is compiled; INITCRC32 builds the same into any table.
+  uint32_t table[256] = {};
+  INITCRC32(table);
+  EXPECT_TRUE(std::equal(table, table + 256, GTABLE32));
   struct Case {
     const char* line;
     uint32_t crc;

@@ -82,7 +82,6 @@ inline void open_export_files() {
                               &host::MAGASIN, &host::MEMBRE})
     host::use_file(*f);
   host::CheckOpen(host::CONTROLEXPORT, 1);
-  plugin::INITCRC32(plugin::GTABLE32);
 }
 
 // Puts the sales day NO_ENT into the ENTVTE buffer.
