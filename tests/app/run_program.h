@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/build_dir.h"
+
 namespace testing_support {
 
 struct Result {
@@ -19,8 +21,6 @@ struct Result {
   std::string err;  // standard error, when kept apart
 };
 
-// The build folder, where zabowin and the benchmarks are.
-inline std::string build_dir() { return std::getenv("ZABOWIN_BUILD"); }
 
 // Runs `command`; standard error goes with standard output, or (`apart`) into `err`.
 inline Result run_program(const std::string& command, bool apart = false) {

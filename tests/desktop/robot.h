@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "tests/build_dir.h"
+
 namespace testing_support {
 
 class Robot {
@@ -42,7 +44,7 @@ class Robot {
   }
   // Saves a picture of the window under build/screenshots/.
   static void screenshot(QWidget* window, const std::string& name) {
-    std::string dir = std::string(std::getenv("ZABOWIN_BUILD")) + "/screenshots";
+    std::string dir = testing_support::build_dir() + "/screenshots";
     QDir().mkpath(QString::fromStdString(dir));
     window->grab().save(QString::fromStdString(dir + "/" + name + ".png"));
   }

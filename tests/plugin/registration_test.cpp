@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "tests/build_dir.h"
 #include "host/library/data_library.h"
 #include "plugin/registration.h"
 
@@ -31,9 +32,7 @@ TEST(Registration, ThreeEntriesInOrderEveryTime) {
 }
 
 TEST(Module, ExportsExactlyTheNineProcedures) {
-  const char* build = std::getenv("ZABOWIN_BUILD");
-  ASSERT_NE(build, nullptr);
-  std::string command = std::string("nm -D --defined-only ") + build + "/librevarevav_evov.so";
+  std::string command = "nm -D --defined-only " + testing_support::build_dir() + "/librevarevav_evov.so";
   std::FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::set<std::string> names;
