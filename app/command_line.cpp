@@ -1,5 +1,3 @@
-#include "app/command.h"
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +6,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "app/command.h"
 #include "host/runtime/ini.h"
 
 namespace app {
@@ -21,8 +20,7 @@ const std::vector<CommandEntry>& command_table() {
       {"demo", "Create (or reuse) ./demo-office and run every capability on it", make_demo_command},
       {"plugins", "Load the module and list the menu entries it registers", make_plugins_command},
       {"call", "Call an exported procedure of the module", make_call_command},
-      {"export-accounting",
-       "Export sales days to the accounting CSV, as the window \"Exportation des ventes\" does",
+      {"export-accounting", "Export sales days to the accounting CSV, as the window \"Exportation des ventes\" does",
        make_export_accounting_command, true},
       {"status", "List the sales days with their accounting export state", make_status_command, true},
       {"control", "Control the exported days: export those never exported, report those changed since",

@@ -7,14 +7,14 @@
 #include "app/store_list.h"
 #include "app/terminal_status.h"
 #include "host/base/cp1252.h"
-#include "host/library/data_library.h"
-#include "host/store/record_store.h"
 #include "host/base/dates.h"
 #include "host/base/error_state.h"
+#include "host/library/data_library.h"
 #include "host/library/log_library.h"
 #include "host/runtime/paths.h"
-#include "host/store/records.h"
 #include "host/runtime/threads.h"
+#include "host/store/record_store.h"
+#include "host/store/records.h"
 #include "plugin/store_selection.h"
 
 namespace app {
@@ -142,8 +142,7 @@ const Module* open_module_and_records() {
   return m;
 }
 
-WindowRun run_window(const Module& module, const char* procedure, const std::string& script,
-                     WindowRunOptions options) {
+WindowRun run_window(const Module& module, const char* procedure, const std::string& script, WindowRunOptions options) {
   host::HeadlessBackend& h = host::install_headless();
   if (options.progress) show_progress_on_terminal(h);
   if (options.list_height >= 0) h.set_list_height(options.list_height);

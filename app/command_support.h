@@ -4,7 +4,6 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
-
 #include <cstdint>
 #include <string>
 
@@ -61,8 +60,8 @@ struct WindowRun {
 
 // How a window is run.
 struct WindowRunOptions {
-  bool progress = true;   // the progress windows drawn on the terminal
-  int list_height = -1;   // the lists' height in rows; 0 shows every row; -1 as designed
+  bool progress = true;  // the progress windows drawn on the terminal
+  int list_height = -1;  // the lists' height in rows; 0 shows every row; -1 as designed
 };
 
 // Runs the window `procedure` of `module` with the actions of `script` (it must close the

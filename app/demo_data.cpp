@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "host/base/cp1252.h"
-#include "host/library/data_library.h"
-#include "host/store/record_store.h"
 #include "host/base/dates.h"
 #include "host/base/error_state.h"
 #include "host/base/picture.h"
+#include "host/library/data_library.h"
+#include "host/store/record_store.h"
 #include "host/store/records.h"
 
 namespace app {
@@ -35,22 +35,22 @@ struct SubFamily {
   const char* label;
 };
 constexpr std::array<SubFamily, 8> kSubFamilies = {{{"CHA", "Chaussures de ville"},
-                                                     {"SPO", "Chaussures de sport"},
-                                                     {"TEX", "Textile"},
-                                                     {"ACC", "Accessoires"},
-                                                     {"ENF", "Enfant"},
-                                                     {"MAR", "Maroquinerie"},
-                                                     {"RA", "Randonnée"},
-                                                     {"ENT", "Entretien"}}};
-constexpr std::array<const char*, 12> kCities = {"Bordeaux", "Périgueux", "Agen",    "Pau",   "Bayonne", "Mérignac",
-                                                 "Arcachon", "Libourne",  "Dax",     "Mont-de-Marsan", "Bègles", "Cognac"};
+                                                    {"SPO", "Chaussures de sport"},
+                                                    {"TEX", "Textile"},
+                                                    {"ACC", "Accessoires"},
+                                                    {"ENF", "Enfant"},
+                                                    {"MAR", "Maroquinerie"},
+                                                    {"RA", "Randonnée"},
+                                                    {"ENT", "Entretien"}}};
+constexpr std::array<const char*, 12> kCities = {"Bordeaux", "Périgueux",      "Agen",     "Pau",
+                                                 "Bayonne",  "Mérignac",       "Arcachon", "Libourne",
+                                                 "Dax",      "Mont-de-Marsan", "Bègles",   "Cognac"};
 constexpr std::array<const char*, 10> kNames = {"Dupré", "Lefèvre", "Martin", "Bérard", "Garçon",
                                                 "Noël",  "Rivière", "Petit",  "Moreau", "Laurent"};
 constexpr std::array<const char*, 10> kFirstNames = {"Hélène", "François", "Gaëlle", "Jérôme", "Zoé",
                                                      "Loïc",   "Amélie",   "Cédric", "Agnès",  "Théo"};
-constexpr std::array<const char*, 8> kModelWords = {"Derby", "Basket", "Polo", "Ceinture",
+constexpr std::array<const char*, 8> kModelWords = {"Derby", "Basket", "Polo",    "Ceinture",
                                                     "Botte", "Sac",    "Sandale", "Chaussette"};
-
 
 struct Model {
   uint32_t critmod;
@@ -104,8 +104,8 @@ class DemoOffice {
   std::vector<Model> models_;
   std::vector<uint16_t> stores_;
   uint32_t no_ent_ = 0, no_debit_ = 0, no_detvte_ = 0;
-  const std::vector<RecordFile*> files_ = {&ENTVTE, &DEBIT, &DETVTE, &ARTICLE, &EANART, &CRITMOD,       &MODELE,
-                                           &SOUS_FAMILLE, &BANK, &MAGASIN, &MEMBRE, &OBJECTIF, &CONTROLEXPORT};
+  const std::vector<RecordFile*> files_ = {&ENTVTE,       &DEBIT, &DETVTE,  &ARTICLE, &EANART,   &CRITMOD,      &MODELE,
+                                           &SOUS_FAMILLE, &BANK,  &MAGASIN, &MEMBRE,  &OBJECTIF, &CONTROLEXPORT};
   FilesInUse in_use_;  // released on every way out
 };
 
@@ -123,8 +123,10 @@ bool DemoOffice::make() {
   make_members();
   make_sales();
   summary_.stores = int(stores_.size());
-  if (!ok_) db->rollback();
-  else if (!db->commit()) ok_ = false, error_ = ERROR();
+  if (!ok_)
+    db->rollback();
+  else if (!db->commit())
+    ok_ = false, error_ = ERROR();
   release_files();
   return ok_;
 }

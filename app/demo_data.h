@@ -11,8 +11,8 @@ namespace app {
 struct DemoOptions {
   int stores = 5;
   int days = 30;
-  int tickets = 20;      // per store and day
-  int32_t until = 0;     // last sales day; 0 = yesterday
+  int tickets = 20;   // per store and day
+  int32_t until = 0;  // last sales day; 0 = yesterday
   uint32_t seed = 1;
 };
 

@@ -10,13 +10,13 @@
 #include "app/module_loader.h"
 #include "host/base/cp1252.h"
 #include "host/library/data_library.h"
-#include "host/store/record_store.h"
-#include "host/window/desktop/qt_backend.h"
 #include "host/library/log_library.h"
 #include "host/library/network_library.h"
 #include "host/runtime/paths.h"
-#include "host/store/record_file.h"
 #include "host/runtime/threads.h"
+#include "host/store/record_file.h"
+#include "host/store/record_store.h"
+#include "host/window/desktop/qt_backend.h"
 
 namespace app {
 namespace {

@@ -8,8 +8,8 @@
 #include "app/desk.h"
 #include "app/module_loader.h"
 #include "host/library/data_library.h"
-#include "host/window/desktop/qt_backend.h"
 #include "host/runtime/threads.h"
+#include "host/window/desktop/qt_backend.h"
 #endif
 
 namespace app {

@@ -62,10 +62,10 @@ const CommandInfo* info_of(const std::string& name) {
 // The value an option takes, as the help shows it.
 std::string value_name(const CLI::Option* opt) {
   static const std::map<std::string, std::string> names = {
-      {"--from", "DATE"},   {"--to", "DATE"},     {"--date", "DATE"},      {"--until", "DATE"},
-      {"--stores", "LIST"}, {"--dir", "DIR"},     {"--map", "ZABO=FOURN"}, {"--days", "N"},
-      {"--tickets", "N"},   {"--seed", "N"},      {"--id", "IDF"},         {"--company", "CODE"},
-      {"--file", "PATH"},   {"--rfs", "CODE"},    {"--script", "FILE"},    {"-C", "DIR"}};
+      {"--from", "DATE"},   {"--to", "DATE"},  {"--date", "DATE"},      {"--until", "DATE"},
+      {"--stores", "LIST"}, {"--dir", "DIR"},  {"--map", "ZABO=FOURN"}, {"--days", "N"},
+      {"--tickets", "N"},   {"--seed", "N"},   {"--id", "IDF"},         {"--company", "CODE"},
+      {"--file", "PATH"},   {"--rfs", "CODE"}, {"--script", "FILE"},    {"-C", "DIR"}};
   if (opt->get_expected_min() == 0) return "";  // a flag
   auto known = names.find(opt->get_name());
   if (known != names.end()) return known->second;
@@ -162,8 +162,10 @@ std::string subcommand_help(const CLI::App* app) {
     out += "\nOptions:\n";
     for (const OptionLine& o : options) {
       std::string head = "  " + o.names;
-      if (head.size() > width + 3) head += "\n" + std::string(width + 4, ' ');
-      else head += std::string(width + 4 - head.size(), ' ');
+      if (head.size() > width + 3)
+        head += "\n" + std::string(width + 4, ' ');
+      else
+        head += std::string(width + 4 - head.size(), ' ');
       out += head + wrap(o.description, width + 4, width + 4) + "\n";
     }
   }
@@ -177,9 +179,10 @@ std::string overview(const CLI::App& cli) {
       "zabowin - the head office's sales exchange: exports, imports and their control\n\n"
       "Usage: zabowin [-C DIR] COMMAND [OPTIONS]\n"
       "       zabowin help COMMAND     the options of a command, with an example\n\n" +
-      wrap("Works in the data folder: the current folder, or DIR with -C. It must hold a head office (made by init, "
-           "demo or demo-data). Dates are dd/mm/yyyy or yyyy-mm-dd; store lists 1,5,12 or 3-7.",
-           0) +
+      wrap(
+          "Works in the data folder: the current folder, or DIR with -C. It must hold a head office (made by init, "
+          "demo or demo-data). Dates are dd/mm/yyyy or yyyy-mm-dd; store lists 1,5,12 or 3-7.",
+          0) +
       "\n";
   std::string group;
   for (const auto& [c, sub] : commands_of(cli)) {
@@ -192,9 +195,10 @@ std::string overview(const CLI::App& cli) {
     out += head + wrap(sub->get_description(), 22, 22) + "\n";
     out += std::string(24, ' ') + c.example + "\n";
   }
-  out += "\nOptions:\n  -C DIR                Work in the head office of DIR\n"
-         "  --version             Print the version\n  -h, --help            Print this help\n"
-         "\nExit status: 0 success, 1 the run had errors (its log ends in E.INF), 2 bad usage.\n";
+  out +=
+      "\nOptions:\n  -C DIR                Work in the head office of DIR\n"
+      "  --version             Print the version\n  -h, --help            Print this help\n"
+      "\nExit status: 0 success, 1 the run had errors (its log ends in E.INF), 2 bad usage.\n";
   return out;
 }
 
@@ -210,9 +214,12 @@ class HelpFormatter : public CLI::FormatterBase {
 std::string roff(const std::string& text) {
   std::string out;
   for (char c : text) {
-    if (c == '\\') out += "\\e";
-    else if (c == '-') out += "\\-";
-    else out += c;
+    if (c == '\\')
+      out += "\\e";
+    else if (c == '-')
+      out += "\\-";
+    else
+      out += c;
   }
   if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out = "\\&" + out;
   return out;
@@ -235,9 +242,10 @@ std::string man_page(const CLI::App& cli) {
   std::string out = ".TH ZABOWIN 1 \"\" \"zabowin " + std::string(kVersion) + "\" \"User Commands\"\n";
   out += ".SH NAME\nzabowin \\- the head office's sales exchange: exports, imports and their control\n";
   out += ".SH SYNOPSIS\n.B zabowin\n[\\-C DIR] COMMAND [OPTIONS]\n";
-  out += ".SH DESCRIPTION\nWorks in the data folder: the current folder, or DIR with \\-C. It must hold a head "
-         "office (made by init, demo or demo\\-data). Dates are dd/mm/yyyy or yyyy\\-mm\\-dd; store lists 1,5,12 "
-         "or 3\\-7.\n";
+  out +=
+      ".SH DESCRIPTION\nWorks in the data folder: the current folder, or DIR with \\-C. It must hold a head "
+      "office (made by init, demo or demo\\-data). Dates are dd/mm/yyyy or yyyy\\-mm\\-dd; store lists 1,5,12 "
+      "or 3\\-7.\n";
   std::string group;
   for (const auto& [c, sub] : commands_of(cli)) {
     if (group != c.group) {
@@ -251,8 +259,9 @@ std::string man_page(const CLI::App& cli) {
     out += ".IP\nExample: " + roff(c.example) + "\n";
   }
   out += ".SH \"EXIT STATUS\"\n0 success, 1 the run had errors (its log ends in E.INF), 2 bad usage.\n";
-  out += ".SH FILES\n.TP\n.I zabowin.db\nthe head office's records\n.TP\n.I zabowin.ini\nthe windows' saved "
-         "settings\n.TP\n.I LOG/\nthe run logs\n";
+  out +=
+      ".SH FILES\n.TP\n.I zabowin.db\nthe head office's records\n.TP\n.I zabowin.ini\nthe windows' saved "
+      "settings\n.TP\n.I LOG/\nthe run logs\n";
   return out;
 }
 
@@ -278,11 +287,16 @@ std::string bash_completion(const CLI::App& cli) {
          "    esac\n"
          "  done\n"
          "  if [[ -z $command ]]; then\n"
-         "    COMPREPLY=($(compgen -W \"" + commands + " -C --help --version\" -- \"$cur\"))\n"
+         "    COMPREPLY=($(compgen -W \"" +
+         commands +
+         " -C --help --version\" -- \"$cur\"))\n"
          "    return\n"
          "  fi\n"
-         "  if [[ $command == help ]]; then COMPREPLY=($(compgen -W \"" + commands + "\" -- \"$cur\")); return; fi\n"
-         "  case \"$command\" in\n" + cases +
+         "  if [[ $command == help ]]; then COMPREPLY=($(compgen -W \"" +
+         commands +
+         "\" -- \"$cur\")); return; fi\n"
+         "  case \"$command\" in\n" +
+         cases +
          "    *) options=\"--help\" ;;\n"
          "  esac\n"
          "  if [[ $cur == -* ]]; then COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"

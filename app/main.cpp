@@ -4,7 +4,6 @@
 //
 // Exit status: 0 success, 1 the run had errors, 2 bad usage.
 #include <CLI/CLI.hpp>
-
 #include <cstdlib>
 #include <iostream>
 
@@ -29,8 +28,9 @@ int main(int argc, char** argv) {
   // A run stopped by Ctrl-C or SIGTERM leaves no export file under a final name and
   // marks its log as failed.
   host::install_interruption_handlers();
-  CLI::App cli{"zabowin - head office sales exchange (exports, imports, controls)\n"
-               "Works in the data folder: the current folder, or the one given with -C."};
+  CLI::App cli{
+      "zabowin - head office sales exchange (exports, imports, controls)\n"
+      "Works in the data folder: the current folder, or the one given with -C."};
   cli.set_version_flag("--version", std::string("zabowin ") + app::kVersion);
   cli.require_subcommand(0, 1);
   bool gui = false;
@@ -57,8 +57,8 @@ int main(int argc, char** argv) {
   // scheduled job with a mistyped folder must fail, not work on an empty office.
   std::string command = cli.get_subcommands().empty() ? "" : cli.get_subcommands()[0]->get_name();
   bool makes_office = command == "init" || command == "demo" || command == "demo-data";
-  bool needs_office = !makes_office && command != "plugins" && command != "help" &&
-                      !(command.empty() && qgetenv_display_empty());
+  bool needs_office =
+      !makes_office && command != "plugins" && command != "help" && !(command.empty() && qgetenv_display_empty());
   if (!folder.empty() && !app::enter_folder(folder, makes_office)) return 2;
   if (needs_office && !app::holds_head_office(folder.empty() ? "." : folder)) return 2;
   bool display = !qgetenv_display_empty();

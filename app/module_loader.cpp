@@ -41,7 +41,8 @@ const Module* load_module(std::string& error) {
     return nullptr;
   }
   void* h = module.handle;
-  bool ok = resolve(h, "ADD_PLUGINS", module.add_plugins, error) && resolve(h, "EXPORTVTEW", module.exportvtew, error) &&
+  bool ok = resolve(h, "ADD_PLUGINS", module.add_plugins, error) &&
+            resolve(h, "EXPORTVTEW", module.exportvtew, error) &&
             resolve(h, "CONTROLEXPORTVTE", module.controlexportvte, error) &&
             resolve(h, "EXPORTVENTE", module.exportvente, error) &&
             resolve(h, "GENERATIONDESFICHIER", module.generationdesfichier, error) &&

@@ -67,7 +67,8 @@ std::string message_line(const std::string& utf8_text) {
 
 json log_facts(const std::vector<std::string>& log_lines) {
   static const std::regex exported(R"(^Exportation de la journée : (\d\d)/(\d\d)/(\d{4}) Magasin : (\d+)$)");
-  static const std::regex refused(R"(^Erreur exportation de la journée : (\d\d)/(\d\d)/(\d{4}) Magasin : (\d+), (.*)$)");
+  static const std::regex refused(
+      R"(^Erreur exportation de la journée : (\d\d)/(\d\d)/(\d{4}) Magasin : (\d+), (.*)$)");
   static const std::regex refused_line(R"(^Erreur ligne (\d+) : (.*), la ligne est ignorée$)");
   static const std::string kSale = R"(de la Vente du (\S+) magasin (\d+) caisse (\d+) débit (\d+)$)";
   static const std::regex ticket_deleted("^Suppression du débit " + kSale);
@@ -76,8 +77,10 @@ json log_facts(const std::vector<std::string>& log_lines) {
   static const std::regex line_changed(R"(^Modification du détail vente n° (\d+) )" + kSale);
 
   json facts = {{"days_exported", json::array()}, {"days_refused", json::array()}, {"errors", json::array()}};
-  json import = {{"refused_lines", json::array()},   {"tickets_deleted", json::array()},
-                 {"tickets_changed", json::array()}, {"lines_deleted", json::array()},
+  json import = {{"refused_lines", json::array()},
+                 {"tickets_deleted", json::array()},
+                 {"tickets_changed", json::array()},
+                 {"lines_deleted", json::array()},
                  {"lines_changed", json::array()}};
   bool is_import = false;
   for (const std::string& line : log_lines) {
@@ -90,7 +93,7 @@ json log_facts(const std::vector<std::string>& log_lines) {
       facts["days_refused"].push_back(
           {{"date", iso(m[1], m[2], m[3])}, {"store", std::stoi(m[4].str())}, {"reason", m[5].str()}});
     } else if (std::regex_match(line, m, refused_line)) {
-      import["refused_lines"].push_back({{"line", std::stoll(m[1].str())}, {"reason", m[2].str()}});
+      import["refused_lines"].push_back({{"line", std::stoll(m[1].str())}, { "reason", m[2].str() }});
     } else if (std::regex_match(line, m, ticket_deleted)) {
       import["tickets_deleted"].push_back(sale(m, 1));
     } else if (std::regex_match(line, m, ticket_changed)) {
@@ -142,12 +145,9 @@ void print_report(const RunReport& r, bool json_output) {
     if (!lines.empty()) text << "log: " << lines.back() << "\n";
   }
   if (!json_output) return;
-  json out = {{"command", r.command},
-              {"outcome", r.status == 0 ? "ok" : r.status == 1 ? "errors" : "refused"},
-              {"exit", r.status},
-              {"log", r.log.empty() ? json(nullptr) : json(r.log)},
-              {"messages", r.messages},
-              {"files", json::array()}};
+  json out = {{"command", r.command},   {"outcome", r.status == 0 ? "ok" : r.status == 1 ? "errors" : "refused"},
+              {"exit", r.status},       {"log", r.log.empty() ? json(nullptr) : json(r.log)},
+              {"messages", r.messages}, {"files", json::array()}};
   if (r.command == "import") out["dry_run"] = r.dry_run;
   for (const std::string& f : r.files) out["files"].push_back(file_entry(f));
   for (auto& [key, value] : facts.items()) out[key] = value;

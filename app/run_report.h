@@ -7,10 +7,9 @@
 // lines go to standard error.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace app {
 

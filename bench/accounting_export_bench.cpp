@@ -22,12 +22,12 @@
 #include "bench/bench_office.h"
 #include "export_compta/checksum.h"
 #include "export_compta/export_process.h"
-#include "host/library/data_library.h"
-#include "host/store/record_store.h"
 #include "host/base/dates.h"
-#include "host/window/headless.h"
+#include "host/library/data_library.h"
 #include "host/library/log_library.h"
+#include "host/store/record_store.h"
 #include "host/store/records.h"
+#include "host/window/headless.h"
 #include "plugin/procedures.h"
 
 using namespace host;

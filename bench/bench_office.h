@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "app/demo_data.h"
-#include "host/library/data_library.h"
-#include "host/store/record_store.h"
 #include "host/base/dates.h"
 #include "host/base/error_state.h"
+#include "host/library/data_library.h"
+#include "host/store/record_store.h"
 #include "host/store/records.h"
 
 namespace bench {
@@ -53,8 +53,8 @@ class BenchOffice {
       std::fprintf(stderr, "demo data: %s\n", error.c_str());
       return false;
     }
-    std::printf("demo head office: %d stores, %d sales days, %d tickets, %d detail lines\n", made_.stores,
-                made_.days, made_.tickets, made_.lines);
+    std::printf("demo head office: %d stores, %d sales days, %d tickets, %d detail lines\n", made_.stores, made_.days,
+                made_.tickets, made_.lines);
     return true;
   }
   const app::DemoOptions& options() const { return demo_; }
@@ -78,7 +78,8 @@ class BenchOffice {
   static double sqlite3_tool(const char* query, const char* output) {
     std::ofstream("query.sql") << query;
     int status = 0;
-    double s = seconds([&] { status = std::system((std::string("sqlite3 zabowin.db < query.sql > ") + output).c_str()); });
+    double s =
+        seconds([&] { status = std::system((std::string("sqlite3 zabowin.db < query.sql > ") + output).c_str()); });
     if (status != 0) {
       std::fprintf(stderr, "the sqlite3 tool failed (is it installed?)\n");
       return -1;

@@ -13,11 +13,11 @@
 #include "export_compta/checksum.h"
 #include "export_compta/export_process.h"
 #include "host/library/data_library.h"
+#include "host/library/log_library.h"
 #include "host/store/record_store.h"
+#include "host/store/records.h"
 #include "host/window/desktop/qt_backend.h"
 #include "host/window/headless.h"
-#include "host/library/log_library.h"
-#include "host/store/records.h"
 
 using namespace host;
 

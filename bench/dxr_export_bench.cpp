@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "bench/bench_office.h"
-#include "host/library/data_library.h"
-#include "host/store/record_store.h"
 #include "host/base/error_state.h"
-#include "host/window/headless.h"
+#include "host/library/data_library.h"
 #include "host/library/log_library.h"
+#include "host/store/record_store.h"
 #include "host/store/records.h"
+#include "host/window/headless.h"
 #include "plugin/procedures.h"
 
 using namespace host;
@@ -64,9 +64,8 @@ int main(int argc, char** argv) {
   size_t files = 0;
   for (const auto& f : std::filesystem::directory_iterator("out")) bytes += int64_t(f.file_size()), ++files;
 
-  std::printf("export: %.2f s (%lld bytes in %zu files%s), sqlite3: %.2f s (%lld bytes)\n", export_s,
-              (long long)bytes, files, failed ? ", WITH ERRORS" : "", sqlite_s,
-              (long long)std::filesystem::file_size("rows.txt"));
+  std::printf("export: %.2f s (%lld bytes in %zu files%s), sqlite3: %.2f s (%lld bytes)\n", export_s, (long long)bytes,
+              files, failed ? ", WITH ERRORS" : "", sqlite_s, (long long)std::filesystem::file_size("rows.txt"));
   std::printf("export / sqlite3: %.2f (goal: at most 2.00)\n", export_s / sqlite_s);
   return failed ? 1 : 0;
 }

@@ -129,8 +129,10 @@ int columns(const std::string& line) {
   int n = 1;
   bool quoted = false;
   for (char c : line) {
-    if (c == '"') quoted = !quoted;
-    else if (c == ';' && !quoted) ++n;
+    if (c == '"')
+      quoted = !quoted;
+    else if (c == ';' && !quoted)
+      ++n;
   }
   return n;
 }
@@ -153,8 +155,8 @@ class Stress {
   std::string office_;
   std::vector<int> stores_;
   std::string inbox_file_;
-  std::string sub_family_;  // a sub-family of the office, for the import
-  std::string mapping_;     // every store under its own code: "10=10,17=17"
+  std::string sub_family_;          // a sub-family of the office, for the import
+  std::string mapping_;             // every store under its own code: "10=10,17=17"
   std::vector<std::string> dates_;  // the sales dates, oldest first (yyyy-mm-dd)
 };
 
@@ -171,7 +173,8 @@ bool Stress::prepare() {
     mapping_ += (mapping_.empty() ? "" : ",") + code + "=" + code;
   }
   std::set<std::string> dates;
-  for (const json& day : json::parse(output_of(office_, "dump ENTVTE"))) dates.insert(day["DATE_ENT"].get<std::string>());
+  for (const json& day : json::parse(output_of(office_, "dump ENTVTE")))
+    dates.insert(day["DATE_ENT"].get<std::string>());
   dates_.assign(dates.begin(), dates.end());
   if (dates_.empty()) return false;
   json families = json::parse(output_of(office_, "dump SOUS_FAMILLE"));
@@ -219,8 +222,8 @@ void Stress::round(int number) {
 
 Counts Stress::check() {
   // The last run alone exports whatever the stopped runs left.
-  finish(start(office_, {"export-accounting", "--from", "01/01/1900", "--to", "31/12/2099", "--skip-exported",
-                         "--dir", office_ + "/out"}));
+  finish(start(office_, {"export-accounting", "--from", "01/01/1900", "--to", "31/12/2099", "--skip-exported", "--dir",
+                         office_ + "/out"}));
   Counts counts;
   check_csv(counts);
   check_store_files(counts);
@@ -228,7 +231,7 @@ Counts Stress::check() {
 }
 
 void Stress::check_csv(Counts& counts) {
-  std::map<std::pair<int, int>, json> days;  // (date yyyymmdd, store) -> ENTVTE record
+  std::map<std::pair<int, int>, json> days;               // (date yyyymmdd, store) -> ENTVTE record
   std::map<int, std::pair<uint32_t, uint32_t>> recorded;  // NO_ENT -> (CRC32, LONGUEUR)
   for (json& day : json::parse(output_of(office_, "dump ENTVTE"))) {
     std::string date = day["DATE_ENT"];
@@ -270,8 +273,10 @@ void Stress::check_csv(Counts& counts) {
     bool complete = day["ETAT"] == 2;
     auto r = recorded.find(no_ent);
     bool has_lines = r != recorded.end() && r->second.second > 0;
-    if (complete && r == recorded.end()) ++counts.lost;                // never exported
-    else if (has_lines && found[no_ent] == 0) ++counts.lost;           // recorded, in no file
+    if (complete && r == recorded.end())
+      ++counts.lost;  // never exported
+    else if (has_lines && found[no_ent] == 0)
+      ++counts.lost;  // recorded, in no file
     if (found[no_ent] > 1) counts.doubled += found[no_ent] - 1;
   }
 }
@@ -335,7 +340,9 @@ int main(int argc, char** argv) {
   Counts c = stress.check();
   std::cout << "rounds " << o.rounds << ": days lost " << c.lost << ", days doubled " << c.doubled
             << ", files incomplete " << c.incomplete << "\n";
-  if (o.keep) std::cout << "head office kept in " << stress.office() << "\n";
-  else fs::remove_all(stress.office());
+  if (o.keep)
+    std::cout << "head office kept in " << stress.office() << "\n";
+  else
+    fs::remove_all(stress.office());
   return c.lost == 0 && c.doubled == 0 && c.incomplete == 0 ? 0 : 1;
 }

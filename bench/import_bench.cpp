@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "bench/bench_office.h"
-#include "host/library/data_library.h"
-#include "host/store/record_store.h"
 #include "host/base/error_state.h"
-#include "host/window/headless.h"
+#include "host/library/data_library.h"
 #include "host/library/log_library.h"
 #include "host/store/record_json.h"
+#include "host/store/record_store.h"
 #include "host/store/records.h"
+#include "host/window/headless.h"
 #include "plugin/procedures.h"
 
 using namespace host;
@@ -70,8 +70,9 @@ int main(int argc, char** argv) {
   std::vector<std::string> files;
   uint8_t failed = 0;
   for (int32_t store : stores)
-    files.push_back(std::filesystem::absolute("files").string() + "/" +
-                    plugin::EXPORTVENTE(office.options().until, office.options().days, store, failed, "files", mapping));
+    files.push_back(
+        std::filesystem::absolute("files").string() + "/" +
+        plugin::EXPORTVENTE(office.options().until, office.options().days, store, failed, "files", mapping));
 
   // The second office, empty but for its articles; a copy of it for the sqlite3 tool.
   for (RecordFile* f : RecordFile::all()) f->close();

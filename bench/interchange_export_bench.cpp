@@ -12,12 +12,12 @@
 #include <string>
 
 #include "bench/bench_office.h"
-#include "host/library/data_library.h"
-#include "host/store/record_store.h"
 #include "host/base/error_state.h"
-#include "host/window/headless.h"
+#include "host/library/data_library.h"
 #include "host/library/log_library.h"
+#include "host/store/record_store.h"
 #include "host/store/records.h"
+#include "host/window/headless.h"
 #include "plugin/procedures.h"
 
 using namespace host;
@@ -64,8 +64,8 @@ int main(int argc, char** argv) {
   int64_t bytes = 0;
   for (const auto& f : std::filesystem::directory_iterator("out")) bytes += int64_t(f.file_size());
 
-  std::printf("export: %.2f s (%lld bytes in %zu files%s), sqlite3: %.2f s (%lld bytes)\n", export_s,
-              (long long)bytes, stores.size(), failed ? ", WITH ERRORS" : "", sqlite_s,
+  std::printf("export: %.2f s (%lld bytes in %zu files%s), sqlite3: %.2f s (%lld bytes)\n", export_s, (long long)bytes,
+              stores.size(), failed ? ", WITH ERRORS" : "", sqlite_s,
               (long long)std::filesystem::file_size("rows.txt"));
   std::printf("export / sqlite3: %.2f (goal: at most 2.00)\n", export_s / sqlite_s);
   return failed ? 1 : 0;

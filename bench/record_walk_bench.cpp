@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "host/store/record_store.h"
 #include "host/base/error_state.h"
+#include "host/store/record_store.h"
 #include "host/store/records.h"
 
 using namespace host;
@@ -60,8 +60,10 @@ int main(int argc, char** argv) {
     int64_t rows = 0, sum = 0;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
       for (int c = 0; c < 18; ++c)
-        if (c == 9 || c == 13) sum += sqlite3_column_bytes(stmt, c) + (sqlite3_column_text(stmt, c) != nullptr);
-        else sum += sqlite3_column_int64(stmt, c);
+        if (c == 9 || c == 13)
+          sum += sqlite3_column_bytes(stmt, c) + (sqlite3_column_text(stmt, c) != nullptr);
+        else
+          sum += sqlite3_column_int64(stmt, c);
       ++rows;
     }
     sqlite3_finalize(stmt);

@@ -6,14 +6,14 @@
 
 #include "dxr/dxr_records.h"
 #include "host/base/cp1252.h"
-#include "host/library/data_library.h"
 #include "host/base/dates.h"
 #include "host/base/error_state.h"
+#include "host/library/data_library.h"
 #include "host/library/log_library.h"
 #include "host/runtime/paths.h"
+#include "host/runtime/text_file.h"
 #include "host/store/read_batch.h"
 #include "host/store/records.h"
-#include "host/runtime/text_file.h"
 #include "host/window/window.h"
 #include "interchange/store_mapping.h"
 #include "plugin/procedures.h"
@@ -51,9 +51,9 @@ class DxrExport : public StoreSalesWalk {
   const std::string IDF;
   std::vector<TLISTEDONNEES> LISTEDONNEES;
   int32_t CPTADD = 0;
-  DxrTicket ticket_;          // the fields the current ticket's records share
-  int32_t mapped_code_ = 0;   // the store's code in the receiving network
-  std::string designation_;   // the store's designation, from MAGASIN
+  DxrTicket ticket_;         // the fields the current ticket's records share
+  int32_t mapped_code_ = 0;  // the store's code in the receiving network
+  std::string designation_;  // the store's designation, from MAGASIN
   int32_t tickets_written_ = 0;
 };
 
@@ -140,8 +140,9 @@ void EXPORTVENTESPORT2000(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, u
   // The identifier and the company code are parts of the file's name: one that would
   // lead the file out of its folder, or break its name, makes no file at all.
   if (!is_plain_name_part(IDF) || !is_plain_name_part(CODES)) {
-    BOTLOG(cp("Erreur de paramètre : identifiant de fichier ou code société invalide (ni / ni \\ ni .. ni caractère "
-              "de contrôle)"));
+    BOTLOG(
+        cp("Erreur de paramètre : identifiant de fichier ou code société invalide (ni / ni \\ ni .. ni caractère "
+           "de contrôle)"));
     MYERROR = 1;
     return;
   }

@@ -48,7 +48,8 @@ std::string dxr_closing_record(std::string_view identifier, int32_t records) {
 }
 
 std::string dxr_file_name(std::string_view identifier, int32_t date, int32_t time, std::string_view company) {
-  std::string name = left_aligned(identifier, 8) + FORMAT(date, "@d012") + FORMAT(time, "@t05") + left_aligned(company, 6);
+  std::string name =
+      left_aligned(identifier, 8) + FORMAT(date, "@d012") + FORMAT(time, "@t05") + left_aligned(company, 6);
   return std::string(host::clip(name));
 }
 

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "host/base/cp1252.h"
-#include "host/library/data_library.h"
 #include "host/base/dates.h"
 #include "host/base/error_state.h"
-#include "host/runtime/ini.h"
+#include "host/library/data_library.h"
 #include "host/library/log_library.h"
+#include "host/runtime/ini.h"
 #include "host/runtime/paths.h"
 #include "host/store/records.h"
 #include "host/window/window.h"
@@ -23,14 +23,34 @@ namespace {
 using namespace host;
 
 std::string bad_name_part_text() {
-  return cp("L'identifiant de fichier et le code société ne peuvent contenir ni \"/\", ni \"\\\", ni \"..\", ni "
-            "caractère de contrôle");
+  return cp(
+      "L'identifiant de fichier et le code société ne peuvent contenir ni \"/\", ni \"\\\", ni \"..\", ni "
+      "caractère de contrôle");
 }
 constexpr const char* kSection = "ExportvteSport2000";
 
 enum Controls {
-  PANEL1 = 1, GROUP1, STRING4, DATEV_ENTRY, STRING1, ENJOUR_ENTRY, STRING2, STRING5, IDF_ENTRY, STRING6, CODES_ENTRY,
-  ESELMAG_CHECK, STRING7, DOSSIER_ENTRY, BUTTON5, VDC_BUTTON_B2_2, VDC_BUTTON_B2, BUTTON4, OKBUTTON, CANCELBUTTON, SELCOUNT,
+  PANEL1 = 1,
+  GROUP1,
+  STRING4,
+  DATEV_ENTRY,
+  STRING1,
+  ENJOUR_ENTRY,
+  STRING2,
+  STRING5,
+  IDF_ENTRY,
+  STRING6,
+  CODES_ENTRY,
+  ESELMAG_CHECK,
+  STRING7,
+  DOSSIER_ENTRY,
+  BUTTON5,
+  VDC_BUTTON_B2_2,
+  VDC_BUTTON_B2,
+  BUTTON4,
+  OKBUTTON,
+  CANCELBUTTON,
+  SELCOUNT,
 };
 
 // EXPORTVTESPORT2000's window: the shared store-export window with the file identifier
@@ -38,7 +58,8 @@ enum Controls {
 class DxrWindow : public StoreExportWindow {
  public:
   DxrWindow()
-      : StoreExportWindow(kSection, {ESELMAG_CHECK, BUTTON5, DOSSIER_ENTRY, BUTTON4, OKBUTTON, CANCELBUTTON, SELCOUNT}) {}
+      : StoreExportWindow(kSection,
+                          {ESELMAG_CHECK, BUTTON5, DOSSIER_ENTRY, BUTTON4, OKBUTTON, CANCELBUTTON, SELCOUNT}) {}
 
  private:
   WindowSpec window_spec() override;
@@ -66,30 +87,59 @@ WindowSpec DxrWindow::window_spec() {
       {.id = PANEL1, .kind = ControlKind::kPanel},
       {.id = GROUP1, .kind = ControlKind::kGroup},
       {.id = STRING4, .kind = ControlKind::kPrompt, .text = "Exportation des ventes du", .parent = GROUP1},
-      {.id = DATEV_ENTRY, .name = "DATEV", .kind = ControlKind::kEntry, .picture = "@d6b", .tip = "Date de vente",
-       .value = DATEV, .parent = GROUP1},
+      {.id = DATEV_ENTRY,
+       .name = "DATEV",
+       .kind = ControlKind::kEntry,
+       .picture = "@d6b",
+       .tip = "Date de vente",
+       .value = DATEV,
+       .parent = GROUP1},
       {.id = STRING1, .kind = ControlKind::kPrompt, .text = "avec les ", .parent = GROUP1},
-      {.id = ENJOUR_ENTRY, .name = "ENJOUR", .kind = ControlKind::kEntry, .picture = "@n4", .value = o.ENJOUR,
+      {.id = ENJOUR_ENTRY,
+       .name = "ENJOUR",
+       .kind = ControlKind::kEntry,
+       .picture = "@n4",
+       .value = o.ENJOUR,
        .parent = GROUP1},
       {.id = STRING2, .kind = ControlKind::kPrompt, .text = cp("journées précédentes"), .parent = GROUP1},
       {.id = STRING5, .kind = ControlKind::kPrompt, .text = "Indentifiant du fichier", .parent = GROUP1},
       {.id = IDF_ENTRY, .name = "IDF", .kind = ControlKind::kEntry, .picture = "@s8", .value = IDF, .parent = GROUP1},
       {.id = STRING6, .kind = ControlKind::kPrompt, .text = cp("Code société"), .parent = GROUP1},
-      {.id = CODES_ENTRY, .name = "CODES", .kind = ControlKind::kEntry, .picture = "@s6", .value = CODES,
+      {.id = CODES_ENTRY,
+       .name = "CODES",
+       .kind = ControlKind::kEntry,
+       .picture = "@s6",
+       .value = CODES,
        .parent = GROUP1},
-      {.id = ESELMAG_CHECK, .name = "ESELMAG", .kind = ControlKind::kCheck, .text = cp("Sélection des magasins"),
-       .value = o.ESELMAG, .parent = GROUP1},
+      {.id = ESELMAG_CHECK,
+       .name = "ESELMAG",
+       .kind = ControlKind::kCheck,
+       .text = cp("Sélection des magasins"),
+       .value = o.ESELMAG,
+       .parent = GROUP1},
       {.id = STRING7, .kind = ControlKind::kPrompt, .text = "Dossier d'exportation", .parent = GROUP1},
-      {.id = DOSSIER_ENTRY, .name = "DOSSIER", .kind = ControlKind::kEntry, .picture = "@s255", .value = o.DOSSIER,
+      {.id = DOSSIER_ENTRY,
+       .name = "DOSSIER",
+       .kind = ControlKind::kEntry,
+       .picture = "@s255",
+       .value = o.DOSSIER,
        .parent = GROUP1},
       {.id = BUTTON5, .name = "BUTTON5", .kind = ControlKind::kButton, .icon = "open.gif", .parent = GROUP1},
       {.id = VDC_BUTTON_B2_2, .kind = ControlKind::kButton},
       {.id = VDC_BUTTON_B2, .kind = ControlKind::kButton},
       {.id = BUTTON4, .name = "BUTTON4", .kind = ControlKind::kButton, .text = "Mappage des magasins"},
-      {.id = OKBUTTON, .name = "OKBUTTON", .kind = ControlKind::kButton, .text = "&Ok", .icon = "Ok_petit.ico",
+      {.id = OKBUTTON,
+       .name = "OKBUTTON",
+       .kind = ControlKind::kButton,
+       .text = "&Ok",
+       .icon = "Ok_petit.ico",
        .tip = cp("Cliquer ici pour valider l'opération")},
-      {.id = CANCELBUTTON, .name = "CANCELBUTTON", .kind = ControlKind::kButton, .text = "&Fermer",
-       .icon = "Quitter.ico", .tip = cp("Cliquer ici pour fermer la fenêtre")},
+      {.id = CANCELBUTTON,
+       .name = "CANCELBUTTON",
+       .kind = ControlKind::kButton,
+       .text = "&Fermer",
+       .icon = "Quitter.ico",
+       .tip = cp("Cliquer ici pour fermer la fenêtre")},
       // How many stores the tick selects, beside it.
       {.id = SELCOUNT, .name = "SELCOUNT", .kind = ControlKind::kPrompt, .parent = GROUP1, .beside = ESELMAG_CHECK},
   };

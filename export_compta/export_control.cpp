@@ -8,10 +8,10 @@
 #include "export_compta/export_process.h"
 #include "export_compta/export_writer.h"
 #include "host/base/cp1252.h"
-#include "host/library/data_library.h"
 #include "host/base/error_state.h"
-#include "host/library/log_library.h"
 #include "host/base/picture.h"
+#include "host/library/data_library.h"
+#include "host/library/log_library.h"
 #include "host/store/read_batch.h"
 #include "host/store/records.h"
 #include "plugin/procedures.h"
@@ -62,8 +62,10 @@ void ExportControl::run() {
   open();
   walk();
   // Step 8.
-  if (TESTDATE == 1) EXPORTVTE(DATEMIN, DATEMAX, TMAG, SELM, 1, clip(DOSSIER), MYERROR, 1);
-  else BOTLOG(cp("Aucune vente à exporter"));
+  if (TESTDATE == 1)
+    EXPORTVTE(DATEMIN, DATEMAX, TMAG, SELM, 1, clip(DOSSIER), MYERROR, 1);
+  else
+    BOTLOG(cp("Aucune vente à exporter"));
   close();
 }
 
@@ -98,7 +100,8 @@ void ExportControl::walk() {
         }
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
   progress_.window.close();
@@ -134,15 +137,15 @@ void ExportControl::control_day() {
   if (!EXPORTADD(CRCVALUE, LONGUEUR, TEST, 1)) return day_error();
   if (CRCVALUE != EX.CRC32 || LONGUEUR != EX.LONGUEUR) {
     MYERROR = 1;
-    BOTLOG(cp("Attention : La jounée du ") + FORMAT(EV.DATE_ENT, "@d6") + " du magasin : " +
-           std::to_string(EV.CODE_MAG) + cp(" a été modifié. Mais elle n'est pas ré-exportée."));
+    BOTLOG(cp("Attention : La jounée du ") + FORMAT(EV.DATE_ENT, "@d6") +
+           " du magasin : " + std::to_string(EV.CODE_MAG) + cp(" a été modifié. Mais elle n'est pas ré-exportée."));
   }
 }
 
 void ExportControl::day_error() {
   MYERROR = 1;
-  BOTLOG(cp("Erreur de lecture de la journée : ") + FORMAT(EV.DATE_ENT, "@d6") + " Magasin : " +
-         std::to_string(EV.CODE_MAG) + " : " + ERROR());
+  BOTLOG(cp("Erreur de lecture de la journée : ") + FORMAT(EV.DATE_ENT, "@d6") +
+         " Magasin : " + std::to_string(EV.CODE_MAG) + " : " + ERROR());
 }
 
 // Step 9.

@@ -4,15 +4,15 @@
 
 #include "export_compta/export_writer.h"
 #include "host/base/cp1252.h"
-#include "host/library/data_library.h"
 #include "host/base/error_state.h"
 #include "host/base/globals.h"
+#include "host/base/picture.h"
+#include "host/library/data_library.h"
 #include "host/library/log_library.h"
 #include "host/runtime/paths.h"
 #include "host/runtime/published_file.h"
-#include "host/base/picture.h"
-#include "host/store/records.h"
 #include "host/runtime/text_file.h"
+#include "host/store/records.h"
 #include "host/store/write_run.h"
 #include "plugin/progress_window.h"
 
@@ -29,11 +29,14 @@ std::string day_text(const char* what) {
 
 std::string day_failure(DayResult result, const std::string& path) {
   switch (result.kind) {
-    case DayResult::kNotWritten: return cp("Erreur d'écriture du fichier d'exportation ") + path + " : " + ERROR();
-    case DayResult::kNotRead: return day_text("Erreur de lecture de la journée : ") + ERROR();
+    case DayResult::kNotWritten:
+      return cp("Erreur d'écriture du fichier d'exportation ") + path + " : " + ERROR();
+    case DayResult::kNotRead:
+      return day_text("Erreur de lecture de la journée : ") + ERROR();
     case DayResult::kNotRecorded:
       return day_text("Erreur d'enregistrement de la journée : ") + cp("contrôle d'exportation non écrit, ") + ERROR();
-    case DayResult::kDone: break;
+    case DayResult::kDone:
+      break;
   }
   return {};
 }
@@ -189,7 +192,8 @@ void AccountingExport::walk() {
           progress_.window.post(Event::kCloseWindow);
         }
         break;
-      default: break;
+      default:
+        break;
     }
   }
   progress_.window.close();
@@ -212,13 +216,12 @@ void AccountingExport::process_day() {
   if (SELM != 0 && (EV.CODE_MAG >= 1000 || TMAG[EV.CODE_MAG] != 1)) return;
   if (EV.ETAT != 2) {
     ERREUR = 1;
-    BOTLOG(cp("Erreur exportation de la journée : ") + FORMAT(EV.DATE_ENT, "@d6") + " Magasin : " +
-           std::to_string(EV.CODE_MAG) + cp(", la mise à jour n'est pas complète"));
+    BOTLOG(cp("Erreur exportation de la journée : ") + FORMAT(EV.DATE_ENT, "@d6") +
+           " Magasin : " + std::to_string(EV.CODE_MAG) + cp(", la mise à jour n'est pas complète"));
     return;
   }
   if (NEPAS == 1 && exported_before()) return;
-  BOTLOG(cp("Exportation de la journée : ") + FORMAT(EV.DATE_ENT, "@d6") + " Magasin : " +
-         std::to_string(EV.CODE_MAG));
+  BOTLOG(cp("Exportation de la journée : ") + FORMAT(EV.DATE_ENT, "@d6") + " Magasin : " + std::to_string(EV.CODE_MAG));
   if (DayResult result = EXPORTADD(CRCVALUE, LONGUEUR, TEST, 0); !result) {
     fail(day_failure(result, path_));
     RECORDSTATUS = 1;
@@ -256,8 +259,10 @@ void AccountingExport::publish() {
   if (run_error_.empty() && TEST == 0) {
     BOTLOG(cp("Aucune données à exporter"));
     publication_.discard();
-    if (!hold_.commit()) fail(cp("Erreur d'enregistrement des journées exportées : ") + ERROR());
-    else if (AUTO == 0) MESSAGE(cp("Aucune données à exporter"), "Exportation des ventes");
+    if (!hold_.commit())
+      fail(cp("Erreur d'enregistrement des journées exportées : ") + ERROR());
+    else if (AUTO == 0)
+      MESSAGE(cp("Aucune données à exporter"), "Exportation des ventes");
   } else if (run_error_.empty()) {
     if (!publication_.publish()) {
       fail(cp("Erreur d'écriture du fichier d'exportation ") + path_ + " : " + ERROR());
@@ -277,8 +282,8 @@ void AccountingExport::publish() {
 
 }  // namespace
 
-void EXPORTVTE(int32_t DATED, int32_t DATEF, const uint8_t* TMAG, uint8_t SELM, uint8_t NEPAS,
-               std::string_view FNOM, uint8_t& ERREUR, uint8_t AUTO) {
+void EXPORTVTE(int32_t DATED, int32_t DATEF, const uint8_t* TMAG, uint8_t SELM, uint8_t NEPAS, std::string_view FNOM,
+               uint8_t& ERREUR, uint8_t AUTO) {
   AccountingExport(DATED, DATEF, TMAG, SELM, NEPAS, FNOM, ERREUR, AUTO).run();
 }
 

@@ -27,8 +27,8 @@ namespace plugin {
 // FNOM from it and no day recorded. A run that writes no ticket leaves no file.
 // The caller has opened CONTROLEXPORT and EANART . GlobalResponse is
 // 1 on return when the walk reached its end.
-void EXPORTVTE(int32_t DATED, int32_t DATEF, const uint8_t* TMAG, uint8_t SELM, uint8_t NEPAS,
-               std::string_view FNOM, uint8_t& ERREUR, uint8_t AUTO);
+void EXPORTVTE(int32_t DATED, int32_t DATEF, const uint8_t* TMAG, uint8_t SELM, uint8_t NEPAS, std::string_view FNOM,
+               uint8_t& ERREUR, uint8_t AUTO);
 
 // Takes the records for an accounting export run (EXPORTVTE does; a caller that must
 // decide something under the same hold, such as the run's file name, takes it first and

@@ -11,20 +11,20 @@
 #include "export_compta/export_process.h"
 #include "export_compta/export_writer.h"
 #include "host/base/cp1252.h"
-#include "host/library/data_library.h"
 #include "host/base/dates.h"
 #include "host/base/error_state.h"
 #include "host/base/globals.h"
-#include "host/runtime/ini.h"
+#include "host/base/picture.h"
+#include "host/library/data_library.h"
 #include "host/library/log_library.h"
 #include "host/library/network_library.h"
+#include "host/runtime/ini.h"
 #include "host/runtime/paths.h"
-#include "host/base/picture.h"
+#include "host/runtime/threads.h"
 #include "host/store/read_batch.h"
 #include "host/store/records.h"
-#include "host/runtime/threads.h"
-#include "host/window/window.h"
 #include "host/store/write_run.h"
+#include "host/window/window.h"
 #include "plugin/procedures.h"
 #include "plugin/store_selection.h"
 
@@ -39,11 +39,27 @@ constexpr int32_t kOddRowColour = 0xFEE2C9;  // light blue
 
 enum Controls {
   LIST = 1,
-  LEGEND_ICON1, LEGEND_TEXT1, LEGEND_ICON2, LEGEND_TEXT2,
-  LEGEND_ICON3, LEGEND_TEXT3, LEGEND_ICON4, LEGEND_TEXT4,
-  EXPORT_GROUP, DATED_PROMPT, DATED_ENTRY, DATEF_PROMPT, DATEF_ENTRY,
-  SELECTMAG_CHECK, DOSSIER_PROMPT, DOSSIER_ENTRY, LOOKUP_FOLDER, NEEXPO_CHECK,
-  OKBUTTON, CLOSEBUTTON, SELCOUNT,
+  LEGEND_ICON1,
+  LEGEND_TEXT1,
+  LEGEND_ICON2,
+  LEGEND_TEXT2,
+  LEGEND_ICON3,
+  LEGEND_TEXT3,
+  LEGEND_ICON4,
+  LEGEND_TEXT4,
+  EXPORT_GROUP,
+  DATED_PROMPT,
+  DATED_ENTRY,
+  DATEF_PROMPT,
+  DATEF_ENTRY,
+  SELECTMAG_CHECK,
+  DOSSIER_PROMPT,
+  DOSSIER_ENTRY,
+  LOOKUP_FOLDER,
+  NEEXPO_CHECK,
+  OKBUTTON,
+  CLOSEBUTTON,
+  SELCOUNT,
 };
 
 // One row of the list, beside what it shows.
@@ -79,41 +95,79 @@ WindowSpec window_spec(ExportWindowState& s) {
   spec.width = 420;
   spec.height = 420;
   spec.controls = {
-      {.id = LIST, .name = "LIST", .kind = ControlKind::kList, .text = "Browsing Records",
+      {.id = LIST,
+       .name = "LIST",
+       .kind = ControlKind::kList,
+       .text = "Browsing Records",
        .format = "49L(2)|M*J~Magasin~@n3@40L(2)|M*~Date de vente~@d06@"},
       {.id = LEGEND_ICON1, .kind = ControlKind::kImage, .icon = "renvoi.ico"},
       {.id = LEGEND_TEXT1, .kind = ControlKind::kPrompt, .text = cp("Journée de vente non exportée")},
       {.id = LEGEND_ICON2, .kind = ControlKind::kImage, .icon = "m_err.ico"},
-      {.id = LEGEND_TEXT2, .kind = ControlKind::kPrompt,
+      {.id = LEGEND_TEXT2,
+       .kind = ControlKind::kPrompt,
        .text = cp("Journée de vente avec un erreur de stock ne pouvant pas être exportée")},
       {.id = LEGEND_ICON3, .kind = ControlKind::kImage, .icon = "M_ok.ico"},
       {.id = LEGEND_TEXT3, .kind = ControlKind::kPrompt, .text = cp("Journée de vente déjà exportée")},
       {.id = LEGEND_ICON4, .kind = ControlKind::kImage, .icon = "M_WAR.ICO"},
-      {.id = LEGEND_TEXT4, .kind = ControlKind::kPrompt,
+      {.id = LEGEND_TEXT4,
+       .kind = ControlKind::kPrompt,
        .text = cp("Journée de vente modifiée depuis leur dernière exportation")},
       {.id = EXPORT_GROUP, .kind = ControlKind::kGroup, .text = " Exportation "},
       {.id = DATED_PROMPT, .kind = ControlKind::kPrompt, .text = "Date de vente du", .parent = EXPORT_GROUP},
-      {.id = DATED_ENTRY, .name = "DATED", .kind = ControlKind::kEntry, .picture = "@d6", .value = s.DATED,
+      {.id = DATED_ENTRY,
+       .name = "DATED",
+       .kind = ControlKind::kEntry,
+       .picture = "@d6",
+       .value = s.DATED,
        .parent = EXPORT_GROUP},
       {.id = DATEF_PROMPT, .kind = ControlKind::kPrompt, .text = "au", .parent = EXPORT_GROUP},
-      {.id = DATEF_ENTRY, .name = "DATEF", .kind = ControlKind::kEntry, .picture = "@d6b", .value = s.DATEF,
+      {.id = DATEF_ENTRY,
+       .name = "DATEF",
+       .kind = ControlKind::kEntry,
+       .picture = "@d6b",
+       .value = s.DATEF,
        .parent = EXPORT_GROUP},
-      {.id = SELECTMAG_CHECK, .name = "SELECTMAG", .kind = ControlKind::kCheck, .text = "Selection des magasins",
-       .value = s.SELECTMAG, .parent = EXPORT_GROUP},
+      {.id = SELECTMAG_CHECK,
+       .name = "SELECTMAG",
+       .kind = ControlKind::kCheck,
+       .text = "Selection des magasins",
+       .value = s.SELECTMAG,
+       .parent = EXPORT_GROUP},
       {.id = DOSSIER_PROMPT, .kind = ControlKind::kPrompt, .text = "Dossier d'exportation", .parent = EXPORT_GROUP},
-      {.id = DOSSIER_ENTRY, .name = "DOSSIER", .kind = ControlKind::kEntry, .picture = "@s255", .value = s.DOSSIER,
+      {.id = DOSSIER_ENTRY,
+       .name = "DOSSIER",
+       .kind = ControlKind::kEntry,
+       .picture = "@s255",
+       .value = s.DOSSIER,
        .parent = EXPORT_GROUP},
-      {.id = LOOKUP_FOLDER, .name = "LOOKUPFOLDER", .kind = ControlKind::kButton, .icon = "open.gif",
+      {.id = LOOKUP_FOLDER,
+       .name = "LOOKUPFOLDER",
+       .kind = ControlKind::kButton,
+       .icon = "open.gif",
        .parent = EXPORT_GROUP},
-      {.id = NEEXPO_CHECK, .name = "NEEXPO", .kind = ControlKind::kCheck,
-       .text = cp("Ne pas exporter les journées déjà traitées au moins une fois"), .value = s.NEEXPO,
+      {.id = NEEXPO_CHECK,
+       .name = "NEEXPO",
+       .kind = ControlKind::kCheck,
+       .text = cp("Ne pas exporter les journées déjà traitées au moins une fois"),
+       .value = s.NEEXPO,
        .parent = EXPORT_GROUP},
-      {.id = OKBUTTON, .name = "OKBUTTON", .kind = ControlKind::kButton, .text = "&Ok", .icon = "Ok_petit.ico",
+      {.id = OKBUTTON,
+       .name = "OKBUTTON",
+       .kind = ControlKind::kButton,
+       .text = "&Ok",
+       .icon = "Ok_petit.ico",
        .tip = cp("Cliquer ici pour valider l'opération")},
-      {.id = CLOSEBUTTON, .name = "CLOSE", .kind = ControlKind::kButton, .text = "&Fermer", .icon = "Quitter.ico",
+      {.id = CLOSEBUTTON,
+       .name = "CLOSE",
+       .kind = ControlKind::kButton,
+       .text = "&Fermer",
+       .icon = "Quitter.ico",
        .tip = cp("Cliquer ici pour fermer la fenêtre")},
       // How many stores the tick selects, beside it.
-      {.id = SELCOUNT, .name = "SELCOUNT", .kind = ControlKind::kPrompt, .parent = EXPORT_GROUP,
+      {.id = SELCOUNT,
+       .name = "SELCOUNT",
+       .kind = ControlKind::kPrompt,
+       .parent = EXPORT_GROUP,
        .beside = SELECTMAG_CHECK},
   };
   return spec;
@@ -253,8 +307,12 @@ int ExportWindow::day_state() {
 
 void ExportWindow::handle_event() {
   switch (window_.event()) {
-    case Event::kNewSelection: new_selection(); break;
-    case Event::kAlertKey: alert_key(); break;
+    case Event::kNewSelection:
+      new_selection();
+      break;
+    case Event::kAlertKey:
+      alert_key();
+      break;
     case Event::kScroll:
       if (window_.field() == LIST) load_page();
       break;
@@ -262,8 +320,11 @@ void ExportWindow::handle_event() {
       // Step 8.
       BRW1_FILLQUEUE();
       break;
-    case Event::kAccepted: accepted(); break;
-    default: break;
+    case Event::kAccepted:
+      accepted();
+      break;
+    default:
+      break;
   }
 }
 
@@ -283,8 +344,7 @@ void ExportWindow::new_selection() {
 void ExportWindow::alert_key() {
   if (window_.field() != LIST || entries_.empty()) return;
   if (window_.keycode() == KeyCode::kCtrlF5) restore_columns();
-  if (window_.keycode() == KeyCode::kMouseRight && POPUP("Restaurer les tailles des colonnes") == 1)
-    restore_columns();
+  if (window_.keycode() == KeyCode::kMouseRight && POPUP("Restaurer les tailles des colonnes") == 1) restore_columns();
 }
 
 void ExportWindow::restore_columns() {
@@ -306,9 +366,14 @@ void ExportWindow::accepted() {
         window_.display(DOSSIER_ENTRY);
       }
       break;
-    case OKBUTTON: export_run(); break;
-    case CLOSEBUTTON: window_.post(Event::kCloseWindow); break;
-    default: break;
+    case OKBUTTON:
+      export_run();
+      break;
+    case CLOSEBUTTON:
+      window_.post(Event::kCloseWindow);
+      break;
+    default:
+      break;
   }
 }
 

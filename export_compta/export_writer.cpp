@@ -5,11 +5,11 @@
 #include <unordered_map>
 
 #include "export_compta/checksum.h"
-#include "host/library/data_library.h"
 #include "host/base/error_state.h"
 #include "host/base/picture.h"
-#include "host/store/records.h"
+#include "host/library/data_library.h"
 #include "host/runtime/text_file.h"
+#include "host/store/records.h"
 
 namespace plugin {
 namespace {
@@ -31,7 +31,6 @@ int64_t code_number(std::string_view text) {
 
 // An amount in hundredths, as a signed 32-bit value.
 int32_t hundredths(int64_t units) { return static_cast<int32_t>(units); }
-
 
 // EXPORTADD's run over the day in the ENTVTE buffer: its methods are the steps (the walk
 // of the tickets till by till, a ticket's lines, the till banking RB, the control values).
@@ -126,8 +125,7 @@ void DayWriter::write_ticket() {
   }
   look_up_member();
   emit("D;" + FORMAT(DEB.CAISSE, "@n02") + ";" + FORMAT(DEB.NO_TICKET, "@n010") + ";" +
-       std::to_string(MEM.NO_CARTE.units) + ";" + csv_field(MEM.NOM.clipped()) + ";" +
-       csv_field(MEM.PRENOM.clipped()));
+       std::to_string(MEM.NO_CARTE.units) + ";" + csv_field(MEM.NOM.clipped()) + ";" + csv_field(MEM.PRENOM.clipped()));
   if (!write_detail_lines()) return;
   // Step 4.7: change given, written with its sign reversed.
   if (DEB.RENDU.units != 0) {
@@ -152,8 +150,8 @@ bool DayWriter::write_detail_lines() {
   DETVTE.set_from(DVT_K_NO_DEB);
   for (DETVTE.next(); walk_read() && DVT.NO_DEBIT == DEB.NO_DEBIT; DETVTE.next())
     emit("A;" + FORMATEX(DVT.QTE, "@n-06") + ";" + FORMATEX(hundredths(DVT.PV.units), "@n-010") + ";" +
-         FORMATEX(hundredths(DVT.PVT.units), "@n-010") + ";" + article_codes() + ";" +
-         csv_field(DVT.CODE_RFS.view()) + ";" + FORMAT(DVT.HEURE, "@t4"));
+         FORMATEX(hundredths(DVT.PVT.units), "@n-010") + ";" + article_codes() + ";" + csv_field(DVT.CODE_RFS.view()) +
+         ";" + FORMAT(DVT.HEURE, "@t4"));
   return !read_failed_;
 }
 

@@ -13,11 +13,11 @@
 #include <string_view>
 
 #include "host/library/data_library.h"
-#include "host/store/record_store.h"
-#include "host/window/headless.h"
 #include "host/library/log_library.h"
 #include "host/store/record_json.h"
+#include "host/store/record_store.h"
 #include "host/store/records.h"
+#include "host/window/headless.h"
 #include "interchange/line_splitter.h"
 #include "plugin/procedures.h"
 
@@ -64,9 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The import of the input as a file, with both stock modes; the office is emptied now
   // and then so that it stays small.
   static int runs = 0;
-  {
-    std::ofstream("fuzz.txt", std::ios::binary).write(input.data(), std::streamsize(input.size()));
-  }
+  { std::ofstream("fuzz.txt", std::ios::binary).write(input.data(), std::streamsize(input.size())); }
   uint8_t error = 0;
   plugin::IMPORTVENTE("fuzz.txt", "DEF", uint8_t(runs % 2), uint8_t((runs / 2) % 2), error, uint8_t((runs / 4) % 2), 0);
   if (++runs % 500 == 0)

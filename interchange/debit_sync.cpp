@@ -3,11 +3,11 @@
 #include <string>
 
 #include "host/base/cp1252.h"
-#include "host/library/data_library.h"
 #include "host/base/error_state.h"
 #include "host/base/globals.h"
-#include "host/library/log_library.h"
 #include "host/base/picture.h"
+#include "host/library/data_library.h"
+#include "host/library/log_library.h"
 #include "host/store/records.h"
 #include "plugin/progress_window.h"
 
@@ -89,7 +89,8 @@ void DebitSync::walk() {
           progress_.window.post(Event::kCloseWindow);
         }
         break;
-      default: break;
+      default:
+        break;
     }
   }
   progress_.window.close();

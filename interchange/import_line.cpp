@@ -33,8 +33,8 @@ bool read_wholes(const LineFields& TD, ImportLine& l, std::string& why) {
     int64_t* value;
     int64_t low, high;
   };
-  const Whole numbers[] = {{2, &l.store, 0, 65535},    {3, &l.till, 0, 255},       {4, &l.ticket, 0, 65535},
-                           {5, &l.code_deb, 0, 65535}, {15, &l.vendor, 0, 65535},  {16, &l.quantity, -32768, 32767},
+  const Whole numbers[] = {{2, &l.store, 0, 65535},         {3, &l.till, 0, 255},      {4, &l.ticket, 0, 65535},
+                           {5, &l.code_deb, 0, 65535},      {15, &l.vendor, 0, 65535}, {16, &l.quantity, -32768, 32767},
                            {26, &l.position, 0, 2147483647}};
   for (const Whole& w : numbers) {
     std::string_view text = column(TD, w.column);
@@ -118,8 +118,8 @@ bool read_group(const LineFields& TD, int columns, ImportLine& l) {
   if (!date) return false;
   l.date = *date;
   return parse_whole(column(TD, 2), l.store) && l.store >= 0 && l.store <= 65535 &&
-         parse_whole(column(TD, 3), l.till) && l.till >= 0 && l.till <= 255 &&
-         parse_whole(column(TD, 4), l.ticket) && l.ticket >= 0 && l.ticket <= 65535;
+         parse_whole(column(TD, 3), l.till) && l.till >= 0 && l.till <= 255 && parse_whole(column(TD, 4), l.ticket) &&
+         l.ticket >= 0 && l.ticket <= 65535;
 }
 
 bool same_ticket(const DebitRecord& t, const TicketFields& l) {
@@ -147,8 +147,8 @@ void fill_ticket(DebitRecord& t, const TicketFields& l) {
 bool same_detail_line(const DetvteRecord& a, const DetvteRecord& b) {
   return a.CODE_MAG == b.CODE_MAG && a.CODE_VEND == b.CODE_VEND && a.DATE_VTE == b.DATE_VTE && a.QTE == b.QTE &&
          a.PV.units == b.PV.units && a.PVT.units == b.PVT.units && a.PA.units == b.PA.units &&
-         a.CODE_EAN.units == b.CODE_EAN.units && a.CODE_RFS == b.CODE_RFS && a.HEURE == b.HEURE &&
-         a.TYPE == b.TYPE && a.LIB == b.LIB && a.NO_CRITMOD == b.NO_CRITMOD && a.TAILLE == b.TAILLE;
+         a.CODE_EAN.units == b.CODE_EAN.units && a.CODE_RFS == b.CODE_RFS && a.HEURE == b.HEURE && a.TYPE == b.TYPE &&
+         a.LIB == b.LIB && a.NO_CRITMOD == b.NO_CRITMOD && a.TAILLE == b.TAILLE;
 }
 
 uint16_t stock_counter_moved(uint16_t counter, int64_t q) {

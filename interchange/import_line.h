@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/store/records.h"
 #include "host/base/text.h"
+#include "host/store/records.h"
 #include "interchange/line_splitter.h"
 
 namespace plugin {
@@ -18,15 +18,15 @@ constexpr int kImportColumns = 26;
 
 // The values of one line, read and checked from its columns.
 struct ImportLine {
-  int32_t date = 0;         // 1
-  int64_t store = 0;        // 2
-  int64_t till = 0;         // 3
-  int64_t ticket = 0;       // 4
-  int64_t code_deb = 0;     // 5
-  int64_t rendu = 0;        // 6, hundredths
-  int64_t amounts[4] = {};  // 8, 10, 12, 14, hundredths
-  int64_t vendor = 0;       // 15
-  int64_t quantity = 0;     // 16
+  int32_t date = 0;                 // 1
+  int64_t store = 0;                // 2
+  int64_t till = 0;                 // 3
+  int64_t ticket = 0;               // 4
+  int64_t code_deb = 0;             // 5
+  int64_t rendu = 0;                // 6, hundredths
+  int64_t amounts[4] = {};          // 8, 10, 12, 14, hundredths
+  int64_t vendor = 0;               // 15
+  int64_t quantity = 0;             // 16
   int64_t pv = 0, pvt = 0, pa = 0;  // 17, 18, 19, hundredths
   int64_t barcode21 = 0, barcode22 = 0;
   int32_t time = 0;      // 23

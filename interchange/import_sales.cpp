@@ -6,28 +6,28 @@
 // the end of the run. The rules that need no record store are in import_line.h, the
 // stock counters in import_stock.h.
 #include <algorithm>
-#include <cerrno>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <limits>
 #include <map>
 #include <set>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 
 #include "host/base/cp1252.h"
-#include "host/library/data_library.h"
 #include "host/base/dates.h"
 #include "host/base/decimal.h"
 #include "host/base/error_state.h"
 #include "host/base/globals.h"
-#include "host/runtime/paths.h"
-#include "host/library/log_library.h"
 #include "host/base/picture.h"
-#include "host/store/records.h"
+#include "host/library/data_library.h"
+#include "host/library/log_library.h"
 #include "host/library/sales_update.h"
+#include "host/runtime/paths.h"
 #include "host/runtime/text_file.h"
+#include "host/store/records.h"
 #include "host/store/transaction.h"
 #include "interchange/debit_sync.h"
 #include "interchange/import_line.h"
@@ -61,8 +61,10 @@ std::string recognise_file(const std::string& path) {
     if (TD[0].blank()) continue;
     ++seen;
     std::string why;
-    if (FICHIER_ASCII.last_line_cut()) why = cp("la ligne dépasse 1000 caractères");
-    else read_line(TD, columns, l, why);
+    if (FICHIER_ASCII.last_line_cut())
+      why = cp("la ligne dépasse 1000 caractères");
+    else
+      read_line(TD, columns, l, why);
     if (why.empty()) {
       FICHIER_ASCII.set();
       return "";
@@ -122,10 +124,16 @@ class SalesImport {
  public:
   SalesImport(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t GESTIONSTOCK, uint8_t CONSERRFS,
               uint8_t& MYERROR, uint8_t IGENCOD, uint8_t MAJAUTO)
-      : FILENAME_(FILENAME), CODE_RFS_(CODE_RFS), GESTIONSTOCK_(GESTIONSTOCK), CONSERRFS_(CONSERRFS),
-        MYERROR_(MYERROR), IGENCOD_(IGENCOD), MAJAUTO_(MAJAUTO),
-        stock_(GESTIONSTOCK == 1, NO_ART, [this](const RecordFile& f) { return read_ok(f); },
-               [this](const std::string& what) { return written(what); }) {}
+      : FILENAME_(FILENAME),
+        CODE_RFS_(CODE_RFS),
+        GESTIONSTOCK_(GESTIONSTOCK),
+        CONSERRFS_(CONSERRFS),
+        MYERROR_(MYERROR),
+        IGENCOD_(IGENCOD),
+        MAJAUTO_(MAJAUTO),
+        stock_(
+            GESTIONSTOCK == 1, NO_ART, [this](const RecordFile& f) { return read_ok(f); },
+            [this](const std::string& what) { return written(what); }) {}
 
   void run();
 
@@ -245,8 +253,10 @@ bool SalesImport::open_file() {
   path_ = std::string(NAME_ASCII.clipped());
   use_file_for_reading(FICHIER_ASCII);
   std::string why;
-  if (!FICHIER_ASCII.is_open()) why = "Erreur d'ouverture du fichier " + path_ + " : " + ERROR();
-  else why = recognise_file(path_);
+  if (!FICHIER_ASCII.is_open())
+    why = "Erreur d'ouverture du fichier " + path_ + " : " + ERROR();
+  else
+    why = recognise_file(path_);
   if (why.empty()) return true;
   BOTLOG(why);
   release_file(FICHIER_ASCII);
@@ -305,7 +315,8 @@ void SalesImport::read_lines() {
           progress_.window.post(Event::kCloseWindow);
         }
         break;
-      default: break;
+      default:
+        break;
     }
   }
   FICHIER_ASCII.send("QUICKSCAN=off");
@@ -381,9 +392,8 @@ void SalesImport::clean_up_group() {
     if (!written("Erreur suppression debit ")) return;
     ++done_.tickets_deleted;
     if (!delete_lines_after(DEB.NO_DEBIT, 0, false, "")) return;
-    BOTLOG(cp("Suppression du débit de la Vente du ") + FORMAT(OLDDATE, "@d6") + " magasin " +
-           std::to_string(OLDMAG) + " caisse " + std::to_string(OLDCAISSE) + cp(" débit ") +
-           std::to_string(deleted));
+    BOTLOG(cp("Suppression du débit de la Vente du ") + FORMAT(OLDDATE, "@d6") + " magasin " + std::to_string(OLDMAG) +
+           " caisse " + std::to_string(OLDCAISSE) + cp(" débit ") + std::to_string(deleted));
   }
   read_ok(DEBIT);
   group_max_ticket_ = 0;
@@ -441,11 +451,12 @@ bool SalesImport::ticket() {
   }
   if (!from_buffer) lines_of_new_ticket_ = -1;
   ticket_in_buffer_ = false;
-  TicketFields fields{L.code_deb, L.rendu,
-                      {Text<3>(text_col(7, 3)), Text<3>(text_col(9, 3)), Text<3>(text_col(11, 3)),
-                       Text<3>(text_col(13, 3))},
-                      {L.amounts[0], L.amounts[1], L.amounts[2], L.amounts[3]},
-                      Text<20>(text_col(24, 20))};
+  TicketFields fields{
+      L.code_deb,
+      L.rendu,
+      {Text<3>(text_col(7, 3)), Text<3>(text_col(9, 3)), Text<3>(text_col(11, 3)), Text<3>(text_col(13, 3))},
+      {L.amounts[0], L.amounts[1], L.amounts[2], L.amounts[3]},
+      Text<20>(text_col(24, 20))};
   if (!found) {
     fill_ticket(DEB, fields);
     DEB.NO_DEBIT = NO_DEBIT++;
@@ -466,8 +477,16 @@ bool SalesImport::ticket() {
     }
   }
   if (ticket_lines_.NO_DEBIT != DEB.NO_DEBIT) {
-    ticket_lines_ = TicketInFile{DEB.NO_DEBIT, lines_of_new_ticket_ >= 0, next_ticket_unsafe_, 0, -1, true,
-                                 EV.DATE_ENT, EV.CODE_MAG, DEB.NO_TICKET, DEB.CAISSE};
+    ticket_lines_ = TicketInFile{DEB.NO_DEBIT,
+                                 lines_of_new_ticket_ >= 0,
+                                 next_ticket_unsafe_,
+                                 0,
+                                 -1,
+                                 true,
+                                 EV.DATE_ENT,
+                                 EV.CODE_MAG,
+                                 DEB.NO_TICKET,
+                                 DEB.CAISSE};
     next_ticket_unsafe_ = false;
   }
   ticket_lines_.last_position = std::max(ticket_lines_.last_position, L.position);
@@ -583,8 +602,10 @@ void SalesImport::unresolved_article() {
   if (CONSERRFS_ != 1) return;
   RFS.CODE_RFS = text_col(20, 3);
   SOUS_FAMILLE.get(RFS_K_CODE_RFS);
-  if (ERRORCODE() == 0) TEMP_DETVTE.CODE_RFS = RFS.CODE_RFS;
-  else read_ok(SOUS_FAMILLE);
+  if (ERRORCODE() == 0)
+    TEMP_DETVTE.CODE_RFS = RFS.CODE_RFS;
+  else
+    read_ok(SOUS_FAMILLE);
 }
 
 const ArticleLookup& SalesImport::look_up_article(int64_t code) {

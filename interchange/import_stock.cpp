@@ -139,8 +139,10 @@ void ImportStock::store_moves() {
       MOUVSTOCK.del();
     } else {
       MVS = MouvstockRecord{no_detvte, move.sold, move.reduced};
-      if (stored) MOUVSTOCK.put();
-      else MOUVSTOCK.add();
+      if (stored)
+        MOUVSTOCK.put();
+      else
+        MOUVSTOCK.add();
     }
     if (!written_("Erreur mouvement de stock ")) return;
   }

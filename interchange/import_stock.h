@@ -68,7 +68,7 @@ class ImportStock {
   ReadCheck read_ok_;
   WriteCheck written_;
   std::map<std::tuple<uint32_t, uint8_t, uint16_t>, Article> articles_;  // by criterion, size, store
-  std::unordered_map<uint32_t, Move> moves_;                               // by NO_DETVTE
+  std::unordered_map<uint32_t, Move> moves_;                             // by NO_DETVTE
   int64_t changed_ = 0;
 };
 

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "host/base/cp1252.h"
-#include "host/library/data_library.h"
 #include "host/base/error_state.h"
 #include "host/base/globals.h"
-#include "host/runtime/ini.h"
+#include "host/library/data_library.h"
 #include "host/library/log_library.h"
+#include "host/runtime/ini.h"
 #include "host/runtime/paths.h"
 #include "host/store/records.h"
 #include "host/window/window.h"
@@ -23,8 +23,20 @@ using namespace host;
 constexpr const char* kSection = "ImportationDesVentes";
 
 enum Controls {
-  PANEL1 = 1, GROUP1, STRING1, NFICHIER_ENTRY, CONSERRFS_CHECK, STRING2, CODE_RFS_ENTRY, CALLLOOKUP, GESTIONSTOCK_CHECK,
-  MAJAUTO_CHECK, IGENCOD_CHECK, BUTTON3, OKBUTTON, CANCELBUTTON,
+  PANEL1 = 1,
+  GROUP1,
+  STRING1,
+  NFICHIER_ENTRY,
+  CONSERRFS_CHECK,
+  STRING2,
+  CODE_RFS_ENTRY,
+  CALLLOOKUP,
+  GESTIONSTOCK_CHECK,
+  MAJAUTO_CHECK,
+  IGENCOD_CHECK,
+  BUTTON3,
+  OKBUTTON,
+  CANCELBUTTON,
 };
 
 // The window's variables.
@@ -41,29 +53,56 @@ WindowSpec import_window_spec(ImportWindowState& s) {
       {.id = PANEL1, .kind = ControlKind::kPanel},
       {.id = GROUP1, .kind = ControlKind::kGroup},
       {.id = STRING1, .kind = ControlKind::kPrompt, .text = cp("Fichier à importer"), .parent = GROUP1},
-      {.id = NFICHIER_ENTRY, .name = "NFICHIER", .kind = ControlKind::kEntry, .picture = "@s255",
-       .value = s.NFICHIER, .parent = GROUP1},
-      {.id = CONSERRFS_CHECK, .name = "CONSERRFS", .kind = ControlKind::kCheck,
-       .text = "Conservez les sous-familles des ventes si possible", .value = s.CONSERRFS},
+      {.id = NFICHIER_ENTRY,
+       .name = "NFICHIER",
+       .kind = ControlKind::kEntry,
+       .picture = "@s255",
+       .value = s.NFICHIER,
+       .parent = GROUP1},
+      {.id = CONSERRFS_CHECK,
+       .name = "CONSERRFS",
+       .kind = ControlKind::kCheck,
+       .text = "Conservez les sous-familles des ventes si possible",
+       .value = s.CONSERRFS},
       {.id = STRING2, .kind = ControlKind::kPrompt, .text = cp("Sous-famille des ventes des modèles inconnus")},
-      {.id = CODE_RFS_ENTRY, .name = "CODE_RFS", .kind = ControlKind::kEntry, .picture = "@s3",
-       .tip = cp("Sous-famille des ventes des modèles inconnus"), .value = s.CODE_RFS,
+      {.id = CODE_RFS_ENTRY,
+       .name = "CODE_RFS",
+       .kind = ControlKind::kEntry,
+       .picture = "@s3",
+       .tip = cp("Sous-famille des ventes des modèles inconnus"),
+       .value = s.CODE_RFS,
        .alert_keys = {KeyCode::kF3}},
       {.id = CALLLOOKUP, .name = "CALLLOOKUP", .kind = ControlKind::kButton, .icon = "p2.ico", .tip = "Recherche"},
-      {.id = GESTIONSTOCK_CHECK, .name = "GESTIONSTOCK", .kind = ControlKind::kCheck,
+      {.id = GESTIONSTOCK_CHECK,
+       .name = "GESTIONSTOCK",
+       .kind = ControlKind::kCheck,
        .text = cp("Mise à jour des ventes sans erreur"),
        .tip = cp("Cette option force les pointers de mise à jour \ndes ventes et force la synchronisation des \n"
                  "réceptions et des ventes dans le fichier article.\n"),
        .value = s.GESTIONSTOCK},
-      {.id = MAJAUTO_CHECK, .name = "MAJAUTO", .kind = ControlKind::kCheck, .text = cp("Mise à jour auto"),
+      {.id = MAJAUTO_CHECK,
+       .name = "MAJAUTO",
+       .kind = ControlKind::kCheck,
+       .text = cp("Mise à jour auto"),
        .value = s.MAJAUTO},
-      {.id = IGENCOD_CHECK, .name = "IGENCOD", .kind = ControlKind::kCheck,
-       .text = "Importe selon des code barres de zabowin", .value = s.IGENCOD},
+      {.id = IGENCOD_CHECK,
+       .name = "IGENCOD",
+       .kind = ControlKind::kCheck,
+       .text = "Importe selon des code barres de zabowin",
+       .value = s.IGENCOD},
       {.id = BUTTON3, .name = "BUTTON3", .kind = ControlKind::kButton, .icon = "open.gif", .beside = NFICHIER_ENTRY},
-      {.id = OKBUTTON, .name = "OKBUTTON", .kind = ControlKind::kButton, .text = "&Ok", .icon = "Ok_petit.ico",
+      {.id = OKBUTTON,
+       .name = "OKBUTTON",
+       .kind = ControlKind::kButton,
+       .text = "&Ok",
+       .icon = "Ok_petit.ico",
        .tip = cp("Cliquer ici pour valider l'opération")},
-      {.id = CANCELBUTTON, .name = "CANCELBUTTON", .kind = ControlKind::kButton, .text = "&Fermer",
-       .icon = "Quitter.ico", .tip = cp("Cliquer ici pour fermer la fenêtre")},
+      {.id = CANCELBUTTON,
+       .name = "CANCELBUTTON",
+       .kind = ControlKind::kButton,
+       .text = "&Fermer",
+       .icon = "Quitter.ico",
+       .tip = cp("Cliquer ici pour fermer la fenêtre")},
   };
   spec.width = 380;
   spec.height = 200;
@@ -93,8 +132,7 @@ class ImportWindow {
 void ImportWindow::run() {
   open();
   while (window_.accept()) {
-    if (window_.event() == Event::kAlertKey && window_.field() == CODE_RFS_ENTRY &&
-        window_.keycode() == KeyCode::kF3) {
+    if (window_.event() == Event::kAlertKey && window_.field() == CODE_RFS_ENTRY && window_.keycode() == KeyCode::kF3) {
       window_.post(Event::kAccepted, CALLLOOKUP);
       continue;
     }
@@ -118,7 +156,9 @@ void ImportWindow::open() {
 
 void ImportWindow::accepted() {
   switch (window_.field()) {
-    case CODE_RFS_ENTRY: check_sub_family(); break;
+    case CODE_RFS_ENTRY:
+      check_sub_family();
+      break;
     case CALLLOOKUP:
       RFS.CODE_RFS = s_.CODE_RFS.view();
       if (look_up_sub_family()) s_.CODE_RFS = RFS.CODE_RFS.view();
@@ -130,9 +170,14 @@ void ImportWindow::accepted() {
         window_.display(NFICHIER_ENTRY);
       }
       break;
-    case OKBUTTON: import_run(); break;
-    case CANCELBUTTON: window_.post(Event::kCloseWindow); break;
-    default: break;
+    case OKBUTTON:
+      import_run();
+      break;
+    case CANCELBUTTON:
+      window_.post(Event::kCloseWindow);
+      break;
+    default:
+      break;
   }
 }
 

@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "host/base/cp1252.h"
-#include "host/library/data_library.h"
 #include "host/base/dates.h"
 #include "host/base/error_state.h"
+#include "host/base/picture.h"
+#include "host/library/data_library.h"
 #include "host/library/log_library.h"
 #include "host/runtime/paths.h"
-#include "host/base/picture.h"
+#include "host/runtime/text_file.h"
 #include "host/store/read_batch.h"
 #include "host/store/records.h"
-#include "host/runtime/text_file.h"
 #include "host/window/window.h"
 #include "interchange/interchange_format.h"
 #include "interchange/store_mapping.h"
@@ -25,7 +25,6 @@ namespace plugin {
 namespace {
 
 using namespace host;
-
 
 // A 13-digit code text of the host data library as a whole number; 0 when it is not one.
 std::string whole_number(std::string_view code) {
@@ -138,8 +137,8 @@ void InterchangeExport::ticket_ends() {
 // A file to which nothing at all was written is removed, and so is one that could not be
 // written completely (the other office must not load half a store); a complete file
 // with lines is kept.
-std::string EXPORTVENTE(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, uint8_t& MYERROR,
-                        std::string_view DOSSIER, std::string_view MAPMAG) {
+std::string EXPORTVENTE(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, uint8_t& MYERROR, std::string_view DOSSIER,
+                        std::string_view MAPMAG) {
   return InterchangeExport(DATE_FIN, NB_JOUR, CODE_MAG, MYERROR).run(DOSSIER, MAPMAG);
 }
 

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "host/base/cp1252.h"
-#include "host/library/data_library.h"
 #include "host/base/dates.h"
 #include "host/base/error_state.h"
-#include "host/runtime/ini.h"
+#include "host/library/data_library.h"
 #include "host/library/log_library.h"
+#include "host/runtime/ini.h"
 #include "host/store/records.h"
 #include "host/window/window.h"
 #include "interchange/store_mapping.h"
@@ -23,8 +23,23 @@ using namespace host;
 constexpr const char* kSection = "GenerationDesFichier";
 
 enum Controls {
-  PANEL1 = 1, GROUP1, STRING4, DATEV_ENTRY, STRING1, ENJOUR_SPIN, STRING2, ESELMAG_CHECK, STRING7, DOSSIER_ENTRY,
-  BUTTON5, VDC_PANEL1, VDC_PANEL2, BUTTON4, OKBUTTON, CANCELBUTTON, SELCOUNT,
+  PANEL1 = 1,
+  GROUP1,
+  STRING4,
+  DATEV_ENTRY,
+  STRING1,
+  ENJOUR_SPIN,
+  STRING2,
+  ESELMAG_CHECK,
+  STRING7,
+  DOSSIER_ENTRY,
+  BUTTON5,
+  VDC_PANEL1,
+  VDC_PANEL2,
+  BUTTON4,
+  OKBUTTON,
+  CANCELBUTTON,
+  SELCOUNT,
 };
 
 // GENERATIONDESFICHIER's window: the shared store-export window, one interchange file
@@ -32,7 +47,8 @@ enum Controls {
 class InterchangeWindow : public StoreExportWindow {
  public:
   InterchangeWindow()
-      : StoreExportWindow(kSection, {ESELMAG_CHECK, BUTTON5, DOSSIER_ENTRY, BUTTON4, OKBUTTON, CANCELBUTTON, SELCOUNT}) {}
+      : StoreExportWindow(kSection,
+                          {ESELMAG_CHECK, BUTTON5, DOSSIER_ENTRY, BUTTON4, OKBUTTON, CANCELBUTTON, SELCOUNT}) {}
 
  private:
   WindowSpec window_spec() override;
@@ -42,31 +58,58 @@ class InterchangeWindow : public StoreExportWindow {
 };
 
 WindowSpec InterchangeWindow::window_spec() {
-  WindowSpec spec{kSection, cp("- Exportation des ventes vers un autre Central Zabo Win [Format Zabo]- "), "main1.ico",
-                  {}};
+  WindowSpec spec{
+      kSection, cp("- Exportation des ventes vers un autre Central Zabo Win [Format Zabo]- "), "main1.ico", {}};
   spec.controls = {
       {.id = PANEL1, .kind = ControlKind::kPanel},
       {.id = GROUP1, .kind = ControlKind::kGroup},
       {.id = STRING4, .kind = ControlKind::kPrompt, .text = "Exportation des ventes du", .parent = GROUP1},
-      {.id = DATEV_ENTRY, .name = "DATEV", .kind = ControlKind::kEntry, .picture = "@d6b", .tip = "Date de vente",
-       .value = DATEV, .parent = GROUP1},
+      {.id = DATEV_ENTRY,
+       .name = "DATEV",
+       .kind = ControlKind::kEntry,
+       .picture = "@d6b",
+       .tip = "Date de vente",
+       .value = DATEV,
+       .parent = GROUP1},
       {.id = STRING1, .kind = ControlKind::kPrompt, .text = "avec les ", .parent = GROUP1},
-      {.id = ENJOUR_SPIN, .name = "ENJOUR", .kind = ControlKind::kSpin, .picture = "@n4", .value = o.ENJOUR,
-       .parent = GROUP1, .range_low = 0, .range_high = 9999},
+      {.id = ENJOUR_SPIN,
+       .name = "ENJOUR",
+       .kind = ControlKind::kSpin,
+       .picture = "@n4",
+       .value = o.ENJOUR,
+       .parent = GROUP1,
+       .range_low = 0,
+       .range_high = 9999},
       {.id = STRING2, .kind = ControlKind::kPrompt, .text = cp("journées précédentes"), .parent = GROUP1},
-      {.id = ESELMAG_CHECK, .name = "ESELMAG", .kind = ControlKind::kCheck, .text = cp("Sélection des magasins"),
-       .value = o.ESELMAG, .parent = GROUP1},
+      {.id = ESELMAG_CHECK,
+       .name = "ESELMAG",
+       .kind = ControlKind::kCheck,
+       .text = cp("Sélection des magasins"),
+       .value = o.ESELMAG,
+       .parent = GROUP1},
       {.id = STRING7, .kind = ControlKind::kPrompt, .text = "Dossier d'exportation", .parent = GROUP1},
-      {.id = DOSSIER_ENTRY, .name = "DOSSIER", .kind = ControlKind::kEntry, .picture = "@s255", .value = o.DOSSIER,
+      {.id = DOSSIER_ENTRY,
+       .name = "DOSSIER",
+       .kind = ControlKind::kEntry,
+       .picture = "@s255",
+       .value = o.DOSSIER,
        .parent = GROUP1},
       {.id = BUTTON5, .name = "BUTTON5", .kind = ControlKind::kButton, .icon = "open.gif", .parent = GROUP1},
       {.id = VDC_PANEL1, .kind = ControlKind::kPanel},
       {.id = VDC_PANEL2, .kind = ControlKind::kPanel},
       {.id = BUTTON4, .name = "BUTTON4", .kind = ControlKind::kButton, .text = "Mappage des magasins"},
-      {.id = OKBUTTON, .name = "OKBUTTON", .kind = ControlKind::kButton, .text = "&Ok", .icon = "Ok_petit.ico",
+      {.id = OKBUTTON,
+       .name = "OKBUTTON",
+       .kind = ControlKind::kButton,
+       .text = "&Ok",
+       .icon = "Ok_petit.ico",
        .tip = cp("Cliquer ici pour valider l'opération")},
-      {.id = CANCELBUTTON, .name = "CANCELBUTTON", .kind = ControlKind::kButton, .text = "&Fermer",
-       .icon = "Quitter.ico", .tip = cp("Cliquer ici pour fermer la fenêtre")},
+      {.id = CANCELBUTTON,
+       .name = "CANCELBUTTON",
+       .kind = ControlKind::kButton,
+       .text = "&Fermer",
+       .icon = "Quitter.ico",
+       .tip = cp("Cliquer ici pour fermer la fenêtre")},
       // How many stores the tick selects, beside it.
       {.id = SELCOUNT, .name = "SELCOUNT", .kind = ControlKind::kPrompt, .parent = GROUP1, .beside = ESELMAG_CHECK},
   };

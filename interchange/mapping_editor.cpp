@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "host/base/cp1252.h"
+#include "host/base/text.h"
 #include "host/library/data_library.h"
 #include "host/runtime/ini.h"
-#include "host/base/text.h"
 #include "host/window/window.h"
 #include "interchange/store_mapping.h"
 
@@ -38,10 +38,18 @@ WindowSpec editor_spec() {
       {.id = GROUP1, .kind = ControlKind::kGroup},
       {.id = PLIST, .name = "PLIST", .kind = ControlKind::kList, .format = kDesignedFormat},
       {.id = VDC_BUTTON_B2, .kind = ControlKind::kButton},
-      {.id = OKBUTTON, .name = "OKBUTTON", .kind = ControlKind::kButton, .text = "&Ok", .icon = "Ok_petit.ico",
+      {.id = OKBUTTON,
+       .name = "OKBUTTON",
+       .kind = ControlKind::kButton,
+       .text = "&Ok",
+       .icon = "Ok_petit.ico",
        .tip = cp("Cliquer ici pour valider l'opération")},
-      {.id = CANCELBUTTON, .name = "CANCELBUTTON", .kind = ControlKind::kButton, .text = "&Annuler",
-       .icon = "annul.ico", .tip = cp("Cliquer ici pour annuler l'opération")},
+      {.id = CANCELBUTTON,
+       .name = "CANCELBUTTON",
+       .kind = ControlKind::kButton,
+       .text = "&Annuler",
+       .icon = "annul.ico",
+       .tip = cp("Cliquer ici pour annuler l'opération")},
   };
   spec.width = 300;
   spec.height = 260;
@@ -85,8 +93,12 @@ class MappingEditor {
 };
 
 MappingEditor::MappingEditor(std::string& PCHAINE) : PCHAINE(PCHAINE), window_(editor_spec()) {
-  window_.controls().push_back({.id = BRW2_EDIT, .name = "EDIT", .kind = ControlKind::kEntry, .picture = "@s20",
-                                .value = edit_value_, .hidden = true,
+  window_.controls().push_back({.id = BRW2_EDIT,
+                                .name = "EDIT",
+                                .kind = ControlKind::kEntry,
+                                .picture = "@s20",
+                                .value = edit_value_,
+                                .hidden = true,
                                 .alert_keys = {KeyCode::kEnter, KeyCode::kDown, KeyCode::kUp, KeyCode::kRight,
                                                KeyCode::kLeft, KeyCode::kTab, KeyCode::kShiftTab, KeyCode::kEscape}});
 }
@@ -105,8 +117,7 @@ void MappingEditor::open() {
   if (GETINI(kSection, "BRW1::SAVE", "0", kIniFile) == "1" &&
       GETINI(kSection, "BRW1::VER", "", kIniFile) == kListVersion)
     window_.set_format(PLIST, GETINI(kSection, "BRW1::FORMAT", "", kIniFile));
-  window_.control(PLIST).alert_keys = {KeyCode::kCtrlF5, KeyCode::kMouseRight, KeyCode::kMouseLeft2,
-                                       KeyCode::kInsert};
+  window_.control(PLIST).alert_keys = {KeyCode::kCtrlF5, KeyCode::kMouseRight, KeyCode::kMouseLeft2, KeyCode::kInsert};
   for (auto& [zabo, fourn] : parse_mapping(PCHAINE, 59)) {
     QListRow r;
     r.CODEZABO = zabo;
@@ -126,13 +137,20 @@ void MappingEditor::handle_event() {
       // Opening 6: editing starts in the first cell.
       edit_at(1, 1);
       break;
-    case Event::kNewSelection: new_selection(); break;
-    case Event::kAccepted: accepted(); break;
-    case Event::kAlertKey:
-      if (window_.field() == BRW2_EDIT) edit_key();
-      else if (window_.field() == PLIST) list_key();
+    case Event::kNewSelection:
+      new_selection();
       break;
-    default: break;
+    case Event::kAccepted:
+      accepted();
+      break;
+    case Event::kAlertKey:
+      if (window_.field() == BRW2_EDIT)
+        edit_key();
+      else if (window_.field() == PLIST)
+        list_key();
+      break;
+    default:
+      break;
   }
 }
 
@@ -146,9 +164,7 @@ void MappingEditor::show_list() {
 }
 
 // Odd rows light blue, even rows the list's colours.
-void MappingEditor::CONTROL_COULEUR(size_t row) {
-  QLIST[row - 1].background = row % 2 == 1 ? kOddRowColour : -1;
-}
+void MappingEditor::CONTROL_COULEUR(size_t row) { QLIST[row - 1].background = row % 2 == 1 ? kOddRowColour : -1; }
 
 void MappingEditor::sort_list() {
   std::stable_sort(QLIST.begin(), QLIST.end(), [](const QListRow& a, const QListRow& b) {
@@ -177,8 +193,10 @@ void MappingEditor::ACTIVE_SAISI() {
 void MappingEditor::SAVE_LISTE() {
   if (!editing() || BRW2_SAUVLIGNE < 1 || BRW2_SAUVLIGNE > int(QLIST.size())) return;
   QListRow& r = QLIST[BRW2_SAUVLIGNE - 1];
-  if (BRW2_COLUMN == 1) r.CODEZABO = edit_value_;
-  else r.CODEFOURN = edit_value_;
+  if (BRW2_COLUMN == 1)
+    r.CODEZABO = edit_value_;
+  else
+    r.CODEFOURN = edit_value_;
   // Typing into the last row's second column opens a new row below it.
   if (BRW2_SAUVLIGNE == int(QLIST.size()) && BRW2_COLUMN == 2) {
     QLIST.push_back(QListRow{});
@@ -250,20 +268,30 @@ void MappingEditor::edit_key() {
   SAVE_LISTE();
   int rows = int(QLIST.size());
   switch (window_.keycode()) {
-    case KeyCode::kEnter: break;
+    case KeyCode::kEnter:
+      break;
     case KeyCode::kTab:
     case KeyCode::kRight:
-      if (column == 1) edit_at(row, 2);
-      else edit_at(row < rows ? row + 1 : row, row < rows ? 1 : 2);
+      if (column == 1)
+        edit_at(row, 2);
+      else
+        edit_at(row < rows ? row + 1 : row, row < rows ? 1 : 2);
       break;
     case KeyCode::kShiftTab:
     case KeyCode::kLeft:
-      if (column == 2) edit_at(row, 1);
-      else edit_at(row > 1 ? row - 1 : row, row > 1 ? 2 : 1);
+      if (column == 2)
+        edit_at(row, 1);
+      else
+        edit_at(row > 1 ? row - 1 : row, row > 1 ? 2 : 1);
       break;
-    case KeyCode::kUp: edit_at(row > 1 ? row - 1 : row, column); break;
-    case KeyCode::kDown: edit_at(row < rows ? row + 1 : row, column); break;
-    default: break;
+    case KeyCode::kUp:
+      edit_at(row > 1 ? row - 1 : row, column);
+      break;
+    case KeyCode::kDown:
+      edit_at(row < rows ? row + 1 : row, column);
+      break;
+    default:
+      break;
   }
 }
 
@@ -277,8 +305,11 @@ void MappingEditor::list_key() {
     case KeyCode::kMouseRight:
       if (POPUP("Restaurer les tailles des colonnes") == 1) restore_columns();
       break;
-    case KeyCode::kCtrlF5: restore_columns(); break;
-    default: break;  // the left double click does nothing
+    case KeyCode::kCtrlF5:
+      restore_columns();
+      break;
+    default:
+      break;  // the left double click does nothing
   }
 }
 

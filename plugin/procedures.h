@@ -11,8 +11,8 @@ namespace plugin {
 
 void EXPORTVTEW();
 void CONTROLEXPORTVTE(uint8_t& MYERROR, uint8_t* TMAG, uint8_t SELM, std::string_view DOSSIER);
-std::string EXPORTVENTE(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, uint8_t& MYERROR,
-                        std::string_view DOSSIER, std::string_view MAPMAG);
+std::string EXPORTVENTE(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, uint8_t& MYERROR, std::string_view DOSSIER,
+                        std::string_view MAPMAG);
 void GENERATIONDESFICHIER();
 void IMPORTVENTE(std::string_view FILENAME, std::string_view CODE_RFS, uint8_t GESTIONSTOCK, uint8_t CONSERRFS,
                  uint8_t& MYERROR, uint8_t IGENCOD, uint8_t MAJAUTO);

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "host/base/cp1252.h"
-#include "host/library/data_library.h"
 #include "host/base/error_state.h"
 #include "host/base/picture.h"
+#include "host/library/data_library.h"
 
 namespace plugin {
 
@@ -13,26 +13,33 @@ using host::Control;
 using host::ControlKind;
 
 ProgressWindow::ProgressWindow()
-    : window(host::WindowSpec{
-          .name = "Progress",
-          .title = "Progression...",
-          .icon = "",
-          .controls =
-              {
-                  Control{.id = PANEL1, .kind = ControlKind::kPanel},
-                  Control{.id = THERMOMETER_BAR, .name = "THERMOMETER", .kind = ControlKind::kProgress,
-                          .value = THERMOMETER, .range_low = 0, .range_high = 100},
-                  Control{.id = USERSTRING, .name = "USERSTRING", .kind = ControlKind::kPrompt},
-                  Control{.id = IMAGE, .kind = ControlKind::kImage, .icon = "HARDWA~7.ICO"},
-                  Control{.id = PERCENTSTRING, .name = "PERCENTSTRING", .kind = ControlKind::kPrompt},
-                  Control{.id = PANEL2, .kind = ControlKind::kPanel},
-                  Control{.id = CANCEL, .name = "CANCEL", .kind = ControlKind::kButton, .text = "&Annuler",
-                          .icon = "ANNUL.ICO",
-                          .tip = host::cp("Appuyez ici pour annuler l'impression...")},
-              },
-          .timer = 1,
-          .width = 260,
-          .height = 90}) {}
+    : window(
+          host::WindowSpec{.name = "Progress",
+                           .title = "Progression...",
+                           .icon = "",
+                           .controls =
+                               {
+                                   Control{.id = PANEL1, .kind = ControlKind::kPanel},
+                                   Control{.id = THERMOMETER_BAR,
+                                           .name = "THERMOMETER",
+                                           .kind = ControlKind::kProgress,
+                                           .value = THERMOMETER,
+                                           .range_low = 0,
+                                           .range_high = 100},
+                                   Control{.id = USERSTRING, .name = "USERSTRING", .kind = ControlKind::kPrompt},
+                                   Control{.id = IMAGE, .kind = ControlKind::kImage, .icon = "HARDWA~7.ICO"},
+                                   Control{.id = PERCENTSTRING, .name = "PERCENTSTRING", .kind = ControlKind::kPrompt},
+                                   Control{.id = PANEL2, .kind = ControlKind::kPanel},
+                                   Control{.id = CANCEL,
+                                           .name = "CANCEL",
+                                           .kind = ControlKind::kButton,
+                                           .text = "&Annuler",
+                                           .icon = "ANNUL.ICO",
+                                           .tip = host::cp("Appuyez ici pour annuler l'impression...")},
+                               },
+                           .timer = 1,
+                           .width = 260,
+                           .height = 90}) {}
 
 void ProgressWindow::open(std::string_view caption, std::string_view percent_text, std::string_view user_text) {
   // The window shows its texts from the start.

@@ -1,10 +1,10 @@
 #include "plugin/run_steps.h"
 
 #include "host/base/error_state.h"
+#include "host/base/text.h"
 #include "host/library/log_library.h"
 #include "host/library/network_library.h"
 #include "host/runtime/paths.h"
-#include "host/base/text.h"
 #include "host/runtime/threads.h"
 #include "host/window/window.h"
 

@@ -1,9 +1,9 @@
 #include "plugin/store_export_file.h"
 
 #include "host/base/cp1252.h"
-#include "host/library/data_library.h"
 #include "host/base/dates.h"
 #include "host/base/error_state.h"
+#include "host/library/data_library.h"
 #include "host/library/log_library.h"
 #include "host/runtime/paths.h"
 #include "host/runtime/text_file.h"

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "host/library/data_library.h"
 #include "host/base/dates.h"
 #include "host/base/error_state.h"
-#include "host/runtime/ini.h"
+#include "host/library/data_library.h"
 #include "host/library/log_library.h"
+#include "host/runtime/ini.h"
 #include "host/store/records.h"
 #include "interchange/store_mapping.h"
 #include "plugin/procedures.h"
@@ -23,8 +23,10 @@ void read_store_export_options(std::string_view section, StoreExportOptions& o) 
   o.ESELMAG = static_cast<uint8_t>(std::atoi(GETINI(section, "ESelMag", "0", kIniFile).c_str()));
   o.SMAG = GETINI(section, "SMag", "", kIniFile);
   o.MAPPMAG = GETINI(section, "MappMag", "", kIniFile);
-  if (o.ESELMAG == 0) std::fill(o.TMAG, o.TMAG + kStoreSelectionSize, 1);
-  else REMPLIRTABLEAU(o.SMAG, o.TMAG);
+  if (o.ESELMAG == 0)
+    std::fill(o.TMAG, o.TMAG + kStoreSelectionSize, 1);
+  else
+    REMPLIRTABLEAU(o.SMAG, o.TMAG);
 }
 
 void write_store_export_options(std::string_view section, StoreExportOptions& o) {

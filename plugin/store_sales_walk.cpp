@@ -1,7 +1,7 @@
 #include "plugin/store_sales_walk.h"
 
-#include "host/library/data_library.h"
 #include "host/base/error_state.h"
+#include "host/library/data_library.h"
 #include "host/store/read_batch.h"
 #include "host/store/records.h"
 #include "host/window/window.h"
@@ -13,7 +13,11 @@ using namespace host;
 StoreSalesWalk::StoreSalesWalk(int32_t DATE_FIN, int32_t NB_JOUR, int32_t CODE_MAG, uint8_t& MYERROR,
                                std::string_view window_name, std::string_view gears,
                                std::initializer_list<RecordFile*> files)
-    : DATE_FIN(DATE_FIN), NB_JOUR(NB_JOUR), CODE_MAG(CODE_MAG), MYERROR(MYERROR), wait_(window_name, gears),
+    : DATE_FIN(DATE_FIN),
+      NB_JOUR(NB_JOUR),
+      CODE_MAG(CODE_MAG),
+      MYERROR(MYERROR),
+      wait_(window_name, gears),
       files_(files) {}
 
 void StoreSalesWalk::open_files() {
@@ -52,12 +56,18 @@ bool StoreSalesWalk::write_line(const std::string& line) {
 }
 
 void StoreSalesWalk::step() {
-  if (ACTION == 0) start_step();
-  else if (ACTION == 1) day_step();
-  else if (ACTION == 2) ticket_step();
-  else if (ACTION == 3) line_step();
-  else if (ACTION >= 1000 && ACTION <= 2000) close_step();
-  else wait_.window.post(Event::kCloseWindow);
+  if (ACTION == 0)
+    start_step();
+  else if (ACTION == 1)
+    day_step();
+  else if (ACTION == 2)
+    ticket_step();
+  else if (ACTION == 3)
+    line_step();
+  else if (ACTION >= 1000 && ACTION <= 2000)
+    close_step();
+  else
+    wait_.window.post(Event::kCloseWindow);
 }
 
 void StoreSalesWalk::start_step() {

@@ -24,7 +24,8 @@ std::string selected_stores_text(uint8_t SELM, const uint8_t* TMAG) {
   int count = 0;
   for (int i = 0; i < kStoreSelectionSize; ++i) count += TMAG[i] != 0;
   if (count == 0) return "(aucun magasin)";
-  return "(" + std::to_string(count) + (count == 1 ? host::cp(" magasin sélectionné)") : host::cp(" magasins sélectionnés)"));
+  return "(" + std::to_string(count) +
+         (count == 1 ? host::cp(" magasin sélectionné)") : host::cp(" magasins sélectionnés)"));
 }
 
 }  // namespace plugin

@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "host/store/record_store.h"
 #include "host/store/record_file.h"
+#include "host/store/record_store.h"
 
 namespace testing_support {
 

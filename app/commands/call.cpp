@@ -9,8 +9,8 @@
 #include "app/store_list.h"
 #include "host/base/cp1252.h"
 #include "host/base/dates.h"
-#include "host/window/headless.h"
 #include "host/library/log_library.h"
+#include "host/window/headless.h"
 #include "plugin/store_selection.h"
 
 namespace app {

@@ -4,9 +4,9 @@
 #include "app/command_support.h"
 #include "app/terminal_status.h"
 #include "host/base/cp1252.h"
-#include "host/window/headless.h"
 #include "host/library/log_library.h"
 #include "host/runtime/paths.h"
+#include "host/window/headless.h"
 #include "plugin/store_selection.h"
 
 namespace app {

@@ -12,12 +12,12 @@
 #include "app/command_support.h"
 #include "app/demo_data.h"
 #include "host/base/cp1252.h"
-#include "host/library/data_library.h"
-#include "host/store/record_store.h"
 #include "host/base/dates.h"
 #include "host/base/error_state.h"
+#include "host/library/data_library.h"
 #include "host/runtime/paths.h"
 #include "host/store/record_json.h"
+#include "host/store/record_store.h"
 #include "host/store/records.h"
 
 namespace app {
@@ -39,8 +39,8 @@ std::string identity_mapping() {
   host::use_file(host::MAGASIN);
   host::MAGASIN.set(host::MAG_K_CODE_MAG);
   for (host::MAGASIN.next(); host::ERRORCODE() == 0; host::MAGASIN.next())
-    mapping += (mapping.empty() ? "" : ",") + std::to_string(host::MAG.CODE_MAG) + "=" +
-               std::to_string(host::MAG.CODE_MAG);
+    mapping +=
+        (mapping.empty() ? "" : ",") + std::to_string(host::MAG.CODE_MAG) + "=" + std::to_string(host::MAG.CODE_MAG);
   host::release_file(host::MAGASIN);
   return mapping;
 }
@@ -144,8 +144,8 @@ std::string DemoCommand::folder(const std::string& name) const {
 
 int DemoCommand::export_accounting() {
   std::cout << "\n== Accounting export of every sales day not exported yet (into " << here_ << "/exports)\n";
-  int status = run_command_line({"export-accounting", "--from", host::iso_date(first_sales_day()),
-                                 "--skip-exported", "--dir", folder("exports")});
+  int status = run_command_line({"export-accounting", "--from", host::iso_date(first_sales_day()), "--skip-exported",
+                                 "--dir", folder("exports")});
   if (status == 2) return 1;
   if (status == 1) std::cout << "(the log names the days that could not be exported)\n";
   return 0;
@@ -168,8 +168,7 @@ int DemoCommand::export_stores() {
 
 int DemoCommand::import_into_second_office() {
   std::string second = here_ + "-2";
-  std::cout << "\n== Import of the interchange files into a second head office, " << second
-            << " (same articles)\n";
+  std::cout << "\n== Import of the interchange files into a second head office, " << second << " (same articles)\n";
   // What the second office must know, and the first office's totals of the exported days.
   nlohmann::json reference;
   for (host::RecordFile* f : {&host::MAGASIN, &host::SOUS_FAMILLE, &host::MODELE, &host::CRITMOD, &host::EANART}) {
@@ -212,8 +211,10 @@ int DemoCommand::compare_totals(const DayTotals& totals) const {
     host::OBJ.CODE_MAG = static_cast<uint16_t>(day.first);
     host::OBJECTIF.get(host::OBJ_K_DATE_MAG);
     bool same = host::ERRORCODE() == 0 && std::llround(double(host::OBJ.REALISE) * 100) == total;
-    if (same) ++agree;
-    else ++differ, std::cout << "   differs: store " << day.first << " " << host::iso_date(day.second) << "\n";
+    if (same)
+      ++agree;
+    else
+      ++differ, std::cout << "   differs: store " << day.first << " " << host::iso_date(day.second) << "\n";
   }
   host::release_file(host::OBJECTIF);
   std::cout << "Objective totals of the imported days: " << agree << " agree with the first office, " << differ

@@ -1,9 +1,10 @@
 // zabowin demo-data: an empty head office filled with realistic sales.
+#include "app/demo_data.h"
+
 #include <iostream>
 
 #include "app/command.h"
 #include "app/command_support.h"
-#include "app/demo_data.h"
 #include "host/base/dates.h"
 
 namespace app {

@@ -7,10 +7,10 @@
 #include "app/command.h"
 #include "app/command_support.h"
 #include "host/base/cp1252.h"
-#include "host/store/record_store.h"
 #include "host/base/error_state.h"
 #include "host/runtime/paths.h"
 #include "host/store/record_json.h"
+#include "host/store/record_store.h"
 #include "host/store/records.h"
 
 namespace app {

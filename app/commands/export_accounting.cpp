@@ -48,16 +48,17 @@ int ExportAccountingCommand::run() {
   RunReport report{"export-accounting"};
   const std::string done = host::cp("Exportation terminée dans le fichier ");
   for (const host::ShownMessage& msg : run.backend->messages()) {
-    if (msg.text.rfind(done, 0) == 0) report.files.push_back(shown_path(msg.text.substr(done.size())));
-    else report.messages.push_back(host::to_utf8(msg.text));
+    if (msg.text.rfind(done, 0) == 0)
+      report.files.push_back(shown_path(msg.text.substr(done.size())));
+    else
+      report.messages.push_back(host::to_utf8(msg.text));
   }
   report_outcome(run, report);
   print_report(report, json_);
   return report.status;
 }
 
-bool ExportAccountingCommand::window_script(int32_t from, int32_t to, const uint8_t* tmag,
-                                            std::string& script) const {
+bool ExportAccountingCommand::window_script(int32_t from, int32_t to, const uint8_t* tmag, std::string& script) const {
   script = "set DATED " + host::FORMAT(from, "@d6") + "\nset DATEF " + host::FORMAT(to, "@d6") + "\n";
   if (range_.stores.empty()) {
     script += "untick SELECTMAG\n";

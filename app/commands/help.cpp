@@ -1,10 +1,11 @@
 // zabowin help [COMMAND] [--man | --completion]: the help of a command with an example,
 // the manual page, or the bash completion script.
+#include "app/help.h"
+
 #include <iostream>
 
 #include "app/command.h"
 #include "app/command_support.h"
-#include "app/help.h"
 
 namespace app {
 namespace {
@@ -18,10 +19,14 @@ class HelpCommand : public Command {
     c.add_flag("--completion", completion_, "Print the bash completion script instead");
   }
   int run() override {
-    if (man_) std::cout << man_page(*program_);
-    else if (completion_) std::cout << bash_completion(*program_);
-    else if (std::string text = command_help(*program_, command_); !text.empty()) std::cout << text;
-    else return fail("no command " + command_ + " (see zabowin --help)", 2);
+    if (man_)
+      std::cout << man_page(*program_);
+    else if (completion_)
+      std::cout << bash_completion(*program_);
+    else if (std::string text = command_help(*program_, command_); !text.empty())
+      std::cout << text;
+    else
+      return fail("no command " + command_ + " (see zabowin --help)", 2);
     return 0;
   }
 

@@ -9,9 +9,9 @@
 #include "app/command.h"
 #include "app/command_support.h"
 #include "host/base/cp1252.h"
-#include "host/store/record_store.h"
-#include "host/runtime/ini.h"
 #include "host/library/log_library.h"
+#include "host/runtime/ini.h"
+#include "host/store/record_store.h"
 
 namespace app {
 namespace {

@@ -7,9 +7,7 @@ namespace {
 
 class LogsCommand : public Command {
  public:
-  void add_options(CLI::App& c, CLI::App&) override {
-    c.add_flag("--last", last_, "Print the newest log instead");
-  }
+  void add_options(CLI::App& c, CLI::App&) override { c.add_flag("--last", last_, "Print the newest log instead"); }
   int run() override { return print_run_logs(last_); }
 
  private:

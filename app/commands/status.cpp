@@ -7,12 +7,12 @@
 #include "app/command.h"
 #include "app/command_support.h"
 #include "host/base/cp1252.h"
-#include "host/library/data_library.h"
 #include "host/base/dates.h"
 #include "host/base/error_state.h"
 #include "host/base/picture.h"
-#include "host/store/records.h"
 #include "host/base/text.h"
+#include "host/library/data_library.h"
+#include "host/store/records.h"
 #include "plugin/store_selection.h"
 
 namespace app {
@@ -69,8 +69,10 @@ int StatusCommand::run() {
   host::use_file(host::ENTVTE);
   for (const host::ListRow& row : run.backend->list_rows("exportvteW", "LIST")) take_row(row, out);
   host::release_file(host::ENTVTE);
-  if (json_) std::cout << out.dump() << "\n";
-  else print_summary();
+  if (json_)
+    std::cout << out.dump() << "\n";
+  else
+    print_summary();
   return 0;
 }
 
@@ -81,13 +83,14 @@ void StatusCommand::take_row(const host::ListRow& row, nlohmann::json& out) {
   host::ENTVTE.get(host::EV_K_NO_ENT);
   int store = host::ERRORCODE() == 0 ? host::EV.CODE_MAG : std::atoi(row[0].text.c_str());
   int32_t date = host::parse_date(host::strip_leading(row[1].text)).value_or(0);
-  if (date < from_ || date > to_ ||
-      (!range_.stores.empty() && (store >= plugin::kStoreSelectionSize || !tmag_[store])))
+  if (date < from_ || date > to_ || (!range_.stores.empty() && (store >= plugin::kStoreSelectionSize || !tmag_[store])))
     return;
   int icon = row[0].icon;
   if (icon >= 0 && icon <= 5) ++counts_[icon];
   if (json_) {
-    out.push_back({{"store", store}, {"date", host::iso_date(date)}, {"no_ent", std::atoll(row[2].text.c_str())},
+    out.push_back({{"store", store},
+                   {"date", host::iso_date(date)},
+                   {"no_ent", std::atoll(row[2].text.c_str())},
                    {"icon", icon}});
   } else if (!summary_) {
     std::cout << (store < 1000 ? host::FORMAT(store, "@n03") : std::to_string(store)) << "  " << host::iso_date(date)

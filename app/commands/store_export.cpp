@@ -11,10 +11,10 @@
 #include "app/store_list.h"
 #include "host/base/cp1252.h"
 #include "host/base/dates.h"
-#include "host/runtime/ini.h"
-#include "host/runtime/paths.h"
 #include "host/base/picture.h"
 #include "host/base/text.h"
+#include "host/runtime/ini.h"
+#include "host/runtime/paths.h"
 #include "plugin/store_selection.h"
 
 namespace app {
@@ -24,11 +24,11 @@ std::string clip_blanks(std::string_view s) { return std::string(host::clip(s));
 
 // What differs between the two store exports.
 struct StoreExportKind {
-  const char* command;        // "export-interchange"
-  const char* procedure;      // its window procedure
-  const char* section;        // the window's INI section
-  const char* file_pattern;   // the files it writes
-  const char* footer;         // the help's last lines
+  const char* command;       // "export-interchange"
+  const char* procedure;     // its window procedure
+  const char* section;       // the window's INI section
+  const char* file_pattern;  // the files it writes
+  const char* footer;        // the help's last lines
 };
 
 constexpr StoreExportKind kInterchange{
@@ -172,8 +172,7 @@ class ExportDxrCommand : public StoreExportCommand {
 
  private:
   bool fields_script(std::string& script) const override {
-    for (const auto& [option, value, width] :
-         {std::tuple{"--id", &idf_, 8u}, std::tuple{"--company", &company_, 6u}}) {
+    for (const auto& [option, value, width] : {std::tuple{"--id", &idf_, 8u}, std::tuple{"--company", &company_, 6u}}) {
       std::string given = std::string(option) + " '" + *value + "': ";
       if (!host::is_plain_name_part(*value))
         return fail(given + "a file name part must not hold / \\ .. or control characters", 2), false;

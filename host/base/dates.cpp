@@ -77,8 +77,7 @@ Now now() {
 }  // namespace
 
 std::optional<int32_t> day_number(int year, int month, int day) {
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
-      day > days_in_month(year, month))
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > days_in_month(year, month))
     return std::nullopt;
   return static_cast<int32_t>(days_from_civil(year, month, day) - kEpoch);
 }
@@ -86,8 +85,7 @@ std::optional<int32_t> day_number(int year, int month, int day) {
 CivilDate civil_date(int32_t n) { return civil_from_days(kEpoch + n); }
 
 std::optional<int32_t> time_value(int h, int m, int s, int cs) {
-  if (h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59 || cs < 0 || cs > 99)
-    return std::nullopt;
+  if (h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59 || cs < 0 || cs > 99) return std::nullopt;
   return ((h * 60 + m) * 60 + s) * 100 + cs + 1;
 }
 

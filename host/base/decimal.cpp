@@ -11,7 +11,10 @@ std::optional<int64_t> parse_scaled(std::string_view t, int scale) {
   bool point = false;
   for (; i < t.size(); ++i) {
     char c = t[i];
-    if (c == '.' && !point) { point = true; continue; }
+    if (c == '.' && !point) {
+      point = true;
+      continue;
+    }
     if (c < '0' || c > '9') return std::nullopt;
     if (point && decimals == scale) {
       if (c != '0') return std::nullopt;  // more precision than the field holds

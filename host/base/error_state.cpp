@@ -23,18 +23,30 @@ const std::string& ERROR() { return state().text; }
 
 std::string standard_error_text(int code) {
   switch (code) {
-    case kNoError: return "";
-    case kFileNotFound: return "File Not Found";
-    case kPathNotFound: return "Path Not Found";
-    case kAccessDenied: return "Access Denied";
-    case kFileLocked: return "File Is Locked";
-    case kRecordNotAvailable: return "Record Not Available";
-    case kRecordNotFound: return "Record Not Found";
-    case kFileNotOpen: return "File Not Open";
-    case kDuplicateKey: return "Creates Duplicate Key";
-    case kFileSystemError: return "File System Error";
-    case kNoTransaction: return "No Logout Active";
-    default: return "Error " + std::to_string(code);
+    case kNoError:
+      return "";
+    case kFileNotFound:
+      return "File Not Found";
+    case kPathNotFound:
+      return "Path Not Found";
+    case kAccessDenied:
+      return "Access Denied";
+    case kFileLocked:
+      return "File Is Locked";
+    case kRecordNotAvailable:
+      return "Record Not Available";
+    case kRecordNotFound:
+      return "Record Not Found";
+    case kFileNotOpen:
+      return "File Not Open";
+    case kDuplicateKey:
+      return "Creates Duplicate Key";
+    case kFileSystemError:
+      return "File System Error";
+    case kNoTransaction:
+      return "No Logout Active";
+    default:
+      return "Error " + std::to_string(code);
   }
 }
 
@@ -51,9 +63,9 @@ void clear_error() {
 }
 
 void set_errno_error(int err, std::string_view path) {
-  int code = err == ENOENT ? kFileNotFound
+  int code = err == ENOENT                                     ? kFileNotFound
              : (err == EACCES || err == EPERM || err == EROFS) ? kAccessDenied
-                                                                : kFileSystemError;
+                                                               : kFileSystemError;
   std::string text = standard_error_text(code);
   text.append(" (").append(std::strerror(err)).append("): ").append(path);
   set_error(code, text);

@@ -157,13 +157,19 @@ Picture Picture::parse(std::string_view t) {
   char kind = static_cast<char>(t[1] | 0x20);
   size_t i = 2;
   auto finish = [&](Picture& q) {
-    if (i < t.size() && (t[i] == 'b' || t[i] == 'B')) { q.blank_zero = true; ++i; }
+    if (i < t.size() && (t[i] == 'b' || t[i] == 'B')) {
+      q.blank_zero = true;
+      ++i;
+    }
     if (i != t.size()) q.kind = Kind::kInvalid;
   };
   switch (kind) {
     case 'n': {
       if (i < t.size() && t[i] == '-') ++i;
-      if (i < t.size() && t[i] == '0') { p.zero_fill = true; ++i; }
+      if (i < t.size() && t[i] == '0') {
+        p.zero_fill = true;
+        ++i;
+      }
       size_t start = i;
       p.width = read_int(t, i);
       if (i == start || p.width <= 0) return p;
@@ -177,7 +183,10 @@ Picture Picture::parse(std::string_view t) {
     }
     case 'd':
     case 't': {
-      if (i < t.size() && t[i] == '0') { p.zero_fill = true; ++i; }
+      if (i < t.size() && t[i] == '0') {
+        p.zero_fill = true;
+        ++i;
+      }
       p.style = read_int(t, i);
       if (kind == 'd' && (p.style == 6 || p.style == 12)) {
         p.kind = Kind::kDate;
@@ -204,11 +213,16 @@ Picture Picture::parse(std::string_view t) {
 std::string FORMAT(int64_t value, std::string_view picture) {
   Picture p = Picture::parse(picture);
   switch (p.kind) {
-    case Picture::Kind::kNumber: return format_number(value, p);
-    case Picture::Kind::kDate: return format_date(value, p);
-    case Picture::Kind::kTime: return format_time(value, p);
-    case Picture::Kind::kString: return pad(std::to_string(value), p.width);
-    case Picture::Kind::kInvalid: break;
+    case Picture::Kind::kNumber:
+      return format_number(value, p);
+    case Picture::Kind::kDate:
+      return format_date(value, p);
+    case Picture::Kind::kTime:
+      return format_time(value, p);
+    case Picture::Kind::kString:
+      return pad(std::to_string(value), p.width);
+    case Picture::Kind::kInvalid:
+      break;
   }
   return std::to_string(value);
 }
@@ -236,9 +250,12 @@ std::string format_text(std::string_view text, std::string_view picture) {
 std::optional<int64_t> DEFORMAT(std::string_view text, std::string_view picture) {
   Picture p = Picture::parse(picture);
   switch (p.kind) {
-    case Picture::Kind::kNumber: return read_number(text, p);
-    case Picture::Kind::kDate: return read_date(text, p);
-    case Picture::Kind::kTime: return read_time(text, p);
+    case Picture::Kind::kNumber:
+      return read_number(text, p);
+    case Picture::Kind::kDate:
+      return read_date(text, p);
+    case Picture::Kind::kTime:
+      return read_time(text, p);
     default: {
       Picture plain;
       return read_number(text, plain);

@@ -23,9 +23,9 @@ namespace host {
 struct Picture {
   enum class Kind { kNumber, kDate, kTime, kString, kInvalid };
   Kind kind = Kind::kInvalid;
-  int width = 0;          // characters of the result
-  int decimals = 0;       // numbers only
-  int style = 0;          // date or time style number (6, 12, 4, 5)
+  int width = 0;     // characters of the result
+  int decimals = 0;  // numbers only
+  int style = 0;     // date or time style number (6, 12, 4, 5)
   bool zero_fill = false;
   bool blank_zero = false;
 

@@ -61,7 +61,10 @@ struct Text {
 
   Text() { clear(); }
   Text(std::string_view s) { assign(s); }  // NOLINT: a text field takes any string
-  Text& operator=(std::string_view s) { assign(s); return *this; }
+  Text& operator=(std::string_view s) {
+    assign(s);
+    return *this;
+  }
 
   void clear() { std::memset(bytes, ' ', N); }
   void assign(std::string_view s) {

@@ -4,11 +4,11 @@
 #include <optional>
 
 #include "host/base/cp1252.h"
-#include "host/store/record_store.h"
 #include "host/base/error_state.h"
 #include "host/base/globals.h"
-#include "host/runtime/ini.h"
 #include "host/base/picture.h"
+#include "host/runtime/ini.h"
+#include "host/store/record_store.h"
 #include "host/store/records.h"
 #include "host/window/window.h"
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/store/record_file.h"
 #include "host/runtime/text_file.h"
+#include "host/store/record_file.h"
 
 namespace host {
 

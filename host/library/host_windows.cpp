@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "host/base/cp1252.h"
-#include "host/library/data_library.h"
 #include "host/base/error_state.h"
 #include "host/base/globals.h"
 #include "host/base/picture.h"
+#include "host/library/data_library.h"
 #include "host/store/records.h"
 #include "host/window/window.h"
 
@@ -35,14 +35,20 @@ void L_SEL_MAG(uint8_t* TMAG) {
   std::vector<uint8_t> ticks(TMAG, TMAG + kSelectionSize);
   WindowSpec spec{"L_SEL_MAG", cp("Sélection des magasins"), "main1.ico", {}};
   spec.controls = {
-      {.id = LIST, .name = "LIST", .kind = ControlKind::kList,
+      {.id = LIST,
+       .name = "LIST",
+       .kind = ControlKind::kList,
        .format = "40L(2)|MI~Code~@n3@80L(2)|M~Nom~@s20@80L(2)|M~Ville~@s24@",
-       .icons = {"~check.ico"}, .alert_keys = {KeyCode::kSpace, KeyCode::kMouseLeft2}},
+       .icons = {"~check.ico"},
+       .alert_keys = {KeyCode::kSpace, KeyCode::kMouseLeft2}},
       {.id = TOGGLE, .name = "TOGGLE", .kind = ControlKind::kButton, .text = "&Cocher"},
       {.id = ALL, .name = "ALL", .kind = ControlKind::kButton, .text = "&Tous"},
       {.id = NONE, .name = "NONE", .kind = ControlKind::kButton, .text = "&Aucun"},
       {.id = OKBUTTON, .name = "OKBUTTON", .kind = ControlKind::kButton, .text = "&Ok", .icon = "Ok_petit.ico"},
-      {.id = CANCELBUTTON, .name = "CANCELBUTTON", .kind = ControlKind::kButton, .text = "&Annuler",
+      {.id = CANCELBUTTON,
+       .name = "CANCELBUTTON",
+       .kind = ControlKind::kButton,
+       .text = "&Annuler",
        .icon = "ANNUL.ICO"},
   };
   Window window(std::move(spec));
@@ -68,7 +74,9 @@ void L_SEL_MAG(uint8_t* TMAG) {
     if (window.event() == Event::kAlertKey && window.field() == LIST) toggle_selected();
     if (window.event() != Event::kAccepted) continue;
     switch (window.field()) {
-      case TOGGLE: toggle_selected(); break;
+      case TOGGLE:
+        toggle_selected();
+        break;
       case ALL:
         for (const Store& s : stores) ticks[s.code] = 1;
         window.set_rows(LIST, rows());
@@ -83,7 +91,9 @@ void L_SEL_MAG(uint8_t* TMAG) {
         confirmed = true;
         window.post(Event::kCloseWindow);
         break;
-      case CANCELBUTTON: window.post(Event::kCloseWindow); break;
+      case CANCELBUTTON:
+        window.post(Event::kCloseWindow);
+        break;
     }
   }
   window.close();
@@ -105,11 +115,18 @@ void LS_RFS() {
   }
   WindowSpec spec{"LS_RFS", cp("Sélection d'une sous-famille"), "main1.ico", {}};
   spec.controls = {
-      {.id = LIST, .name = "LIST", .kind = ControlKind::kList, .format = "30L(2)|M~Code~@s3@120L(2)|M~Libellé~@s30@",
-       .rows = rows, .selected = first_not_below ? first_not_below : (rows.empty() ? 0 : 1),
+      {.id = LIST,
+       .name = "LIST",
+       .kind = ControlKind::kList,
+       .format = "30L(2)|M~Code~@s3@120L(2)|M~Libellé~@s30@",
+       .rows = rows,
+       .selected = first_not_below ? first_not_below : (rows.empty() ? 0 : 1),
        .alert_keys = {KeyCode::kEnter, KeyCode::kMouseLeft2}},
       {.id = SELECTBUTTON, .name = "SELECTBUTTON", .kind = ControlKind::kButton, .text = "&Choisir"},
-      {.id = CANCELBUTTON, .name = "CANCELBUTTON", .kind = ControlKind::kButton, .text = "&Annuler",
+      {.id = CANCELBUTTON,
+       .name = "CANCELBUTTON",
+       .kind = ControlKind::kButton,
+       .text = "&Annuler",
        .icon = "ANNUL.ICO"},
   };
   spec.controls[0].format = cp(spec.controls[0].format);

@@ -1,10 +1,9 @@
 #include "host/library/log_library.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <sys/file.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -16,10 +15,10 @@
 
 #include "host/base/cp1252.h"
 #include "host/base/dates.h"
-#include "host/runtime/interruption.h"
-#include "host/runtime/paths.h"
 #include "host/base/picture.h"
 #include "host/base/text.h"
+#include "host/runtime/interruption.h"
+#include "host/runtime/paths.h"
 
 namespace host {
 namespace {

@@ -84,8 +84,8 @@ bool SalesUpdate::collect_day() {
     DETVTE.set_from(DVT_K_NO_DEB);
     for (DETVTE.next(); ERRORCODE() == 0 && DVT.NO_DEBIT == DEB.NO_DEBIT; DETVTE.next())
       if (DVT.MAJ != 2 && DVT.TYPE == 0 && DVT.NO_CRITMOD != 0)
-        lines_.push_back({DETVTE.position(DVT_K_NO_DEB), DVT.NO_CRITMOD, EV.CODE_MAG, DVT.TAILLE, DVT.QTE,
-                          DVT.PV.units, DVT.PVT.units, DVT.DATE_VTE});
+        lines_.push_back({DETVTE.position(DVT_K_NO_DEB), DVT.NO_CRITMOD, EV.CODE_MAG, DVT.TAILLE, DVT.QTE, DVT.PV.units,
+                          DVT.PVT.units, DVT.DATE_VTE});
     if (is_read_failure(ERRORCODE())) return false;
   }
   return !is_read_failure(ERRORCODE());

@@ -3,7 +3,6 @@
 // Narrow strings only: the file is read and written as UTF-8 bytes.
 #define SI_NO_CONVERSION
 #include <SimpleIni.h>
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>

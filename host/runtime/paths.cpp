@@ -82,8 +82,10 @@ std::vector<FolderEntry> list_folder(std::string_view host_pattern) {
     e.time = time_value(local.tm_hour, local.tm_min, local.tm_sec).value_or(0);
     out.push_back(std::move(e));
   }
-  if (ec) set_errno_error(ec.value(), host_pattern);
-  else clear_error();
+  if (ec)
+    set_errno_error(ec.value(), host_pattern);
+  else
+    clear_error();
   std::sort(out.begin(), out.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   return out;
 }

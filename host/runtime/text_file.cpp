@@ -54,15 +54,21 @@ void TextFile::open_for_reading() {
   int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st;
   int err = 0;
-  if (fd < 0) err = errno;
-  else if (::fstat(fd, &st) != 0) err = errno;
-  else if (S_ISDIR(st.st_mode)) err = EISDIR;
-  else if (!S_ISREG(st.st_mode)) err = EINVAL;
+  if (fd < 0)
+    err = errno;
+  else if (::fstat(fd, &st) != 0)
+    err = errno;
+  else if (S_ISDIR(st.st_mode))
+    err = EISDIR;
+  else if (!S_ISREG(st.st_mode))
+    err = EINVAL;
   if (err == 0 && !(file_ = ::fdopen(fd, "rb"))) err = errno;
   if (err != 0) {
     if (fd >= 0) ::close(fd);
-    if (err == EINVAL) set_error(kFileSystemError, "Not an ordinary file: " + path_);
-    else set_errno_error(err, path_);
+    if (err == EINVAL)
+      set_error(kFileSystemError, "Not an ordinary file: " + path_);
+    else
+      set_errno_error(err, path_);
     return;
   }
   std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
@@ -85,8 +91,10 @@ void TextFile::close() {
     err = errno;
   }
   file_ = nullptr;
-  if (failed) set_errno_error(err ? err : EIO, path_);
-  else clear_error();
+  if (failed)
+    set_errno_error(err ? err : EIO, path_);
+  else
+    clear_error();
 }
 
 void TextFile::set() {

@@ -43,10 +43,10 @@ class TextFile {
   bool is_open() const { return file_ != nullptr; }
   const std::string& path() const { return path_; }
 
-  void set();   // back to the first line
-  void next();  // reads the next line into ASCII.RECORD; 33 at the end
-  void add();   // appends ASCII.RECORD without its trailing blanks, then CRLF
-  void flush(); // pushes written lines to the disk, reporting a failed write
+  void set();    // back to the first line
+  void next();   // reads the next line into ASCII.RECORD; 33 at the end
+  void add();    // appends ASCII.RECORD without its trailing blanks, then CRLF
+  void flush();  // pushes written lines to the disk, reporting a failed write
   void send(std::string_view) {}
   // Size of the file in bytes, and the bytes the last read consumed (line end included).
   int64_t bytes();
@@ -71,7 +71,7 @@ class TextFile {
   int64_t read_offset_ = 0;
   int64_t last_read_ = 0;
   bool cut_ = false;
-  bool utf8_ = false;  // the file began with a UTF-8 byte-order mark
+  bool utf8_ = false;        // the file began with a UTF-8 byte-order mark
   bool reposition_ = false;  // a write or set() moved the stream away from read_offset_
   bool write_failed_ = false;
   int64_t bytes_added_ = 0;

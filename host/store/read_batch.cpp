@@ -1,9 +1,9 @@
 #include "host/store/read_batch.h"
 
-#include "host/store/record_store.h"
-#include "host/base/error_state.h"
-
 #include <string>
+
+#include "host/base/error_state.h"
+#include "host/store/record_store.h"
 
 namespace host {
 
@@ -18,8 +18,10 @@ ReadBatch::~ReadBatch() {
   int code = ERRORCODE();
   std::string text = ERROR();
   if (RecordStore* db = RecordStore::get()) db->end_stream();
-  if (code == 0) clear_error();
-  else set_error(code, text);
+  if (code == 0)
+    clear_error();
+  else
+    set_error(code, text);
 }
 
 }  // namespace host

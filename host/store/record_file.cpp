@@ -1,10 +1,11 @@
 #include "host/store/record_file.h"
 
+#include <strings.h>
+
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <string>
 
 #include "host/base/error_state.h"
@@ -189,7 +190,9 @@ void RecordFile::step_walk(bool backward) {
       walk_done_ = true;
       set_error(kRecordNotAvailable);
       break;
-    case ReadResult::kFailed: walk_ = nullptr; break;
+    case ReadResult::kFailed:
+      walk_ = nullptr;
+      break;
   }
 }
 
@@ -232,8 +235,11 @@ void RecordFile::get(const Key& key) {
       current_rowid_ = row;
       clear_error();
       break;
-    case ReadResult::kNone: set_error(kRecordNotFound); break;
-    case ReadResult::kFailed: break;
+    case ReadResult::kNone:
+      set_error(kRecordNotFound);
+      break;
+    case ReadResult::kFailed:
+      break;
   }
 }
 
@@ -257,8 +263,11 @@ void RecordFile::put() {
       ++generation();
       clear_error();
       break;
-    case ReadResult::kNone: set_error(kRecordNotAvailable); break;
-    case ReadResult::kFailed: break;
+    case ReadResult::kNone:
+      set_error(kRecordNotAvailable);
+      break;
+    case ReadResult::kFailed:
+      break;
   }
 }
 
@@ -305,8 +314,11 @@ void RecordFile::reget(const Position& pos) {
       current_rowid_ = pos.rowid;
       clear_error();
       break;
-    case ReadResult::kNone: set_error(kRecordNotFound); break;
-    case ReadResult::kFailed: break;
+    case ReadResult::kNone:
+      set_error(kRecordNotFound);
+      break;
+    case ReadResult::kFailed:
+      break;
   }
 }
 
@@ -331,13 +343,19 @@ void RecordFile::remove() {
 
 int FieldDef::record_bytes() const {
   switch (type) {
-    case FieldType::kByte: return 1;
+    case FieldType::kByte:
+      return 1;
     case FieldType::kShort:
-    case FieldType::kUShort: return 2;
-    case FieldType::kDecimal: return size / 2 + 1;
-    case FieldType::kText: return size;
-    case FieldType::kReal: return 8;
-    default: return 4;
+    case FieldType::kUShort:
+      return 2;
+    case FieldType::kDecimal:
+      return size / 2 + 1;
+    case FieldType::kText:
+      return size;
+    case FieldType::kReal:
+      return 8;
+    default:
+      return 4;
   }
 }
 

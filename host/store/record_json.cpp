@@ -4,11 +4,11 @@
 #include <limits>
 
 #include "host/base/cp1252.h"
-#include "host/store/record_store.h"
 #include "host/base/dates.h"
 #include "host/base/decimal.h"
 #include "host/base/error_state.h"
 #include "host/base/text.h"
+#include "host/store/record_store.h"
 
 namespace host {
 namespace {
@@ -21,12 +21,18 @@ struct Range {
 
 Range range_of(const FieldDef& f) {
   switch (f.type) {
-    case FieldType::kByte: return {0, 255};
-    case FieldType::kShort: return {-32768, 32767};
-    case FieldType::kUShort: return {0, 65535};
-    case FieldType::kULong: return {0, 4294967295LL};
-    case FieldType::kDecimal: return {-(pow10(f.size) - 1), pow10(f.size) - 1};
-    default: return {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
+    case FieldType::kByte:
+      return {0, 255};
+    case FieldType::kShort:
+      return {-32768, 32767};
+    case FieldType::kUShort:
+      return {0, 65535};
+    case FieldType::kULong:
+      return {0, 4294967295LL};
+    case FieldType::kDecimal:
+      return {-(pow10(f.size) - 1), pow10(f.size) - 1};
+    default:
+      return {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
   }
 }
 
@@ -53,8 +59,10 @@ std::string set_field(RecordFile& file, int index, const json& v) {
     case FieldType::kReal:
     case FieldType::kSReal: {
       if (!v.is_number()) return "a number is expected";
-      if (f.type == FieldType::kReal) *reinterpret_cast<double*>(p) = v.get<double>();
-      else *reinterpret_cast<float*>(p) = v.get<float>();
+      if (f.type == FieldType::kReal)
+        *reinterpret_cast<double*>(p) = v.get<double>();
+      else
+        *reinterpret_cast<float*>(p) = v.get<float>();
       return "";
     }
     case FieldType::kDate:
@@ -81,9 +89,12 @@ std::string set_field(RecordFile& file, int index, const json& v) {
       break;
     case FieldType::kDecimal: {
       std::string text;
-      if (v.is_string()) text = v.get<std::string>();
-      else if (v.is_number()) text = v.dump();
-      else return "a number is expected";
+      if (v.is_string())
+        text = v.get<std::string>();
+      else if (v.is_number())
+        text = v.dump();
+      else
+        return "a number is expected";
       auto units = parse_scaled(text, f.scale);
       if (!units) return "\"" + text + "\" is not a number with at most " + std::to_string(f.scale) + " decimals";
       value.number = *units;
@@ -171,12 +182,20 @@ json dump_records(RecordFile& file) {
       const char* p = static_cast<const char*>(file.buffer()) + f.offset;
       FieldValue v = file.field_value(int(i));
       switch (f.type) {
-        case FieldType::kText: record[f.name] = to_utf8(v.text); break;
-        case FieldType::kReal: record[f.name] = *reinterpret_cast<const double*>(p); break;
-        case FieldType::kSReal: record[f.name] = *reinterpret_cast<const float*>(p); break;
+        case FieldType::kText:
+          record[f.name] = to_utf8(v.text);
+          break;
+        case FieldType::kReal:
+          record[f.name] = *reinterpret_cast<const double*>(p);
+          break;
+        case FieldType::kSReal:
+          record[f.name] = *reinterpret_cast<const float*>(p);
+          break;
         case FieldType::kDate:
-          if (v.number == 0) record[f.name] = 0;
-          else record[f.name] = iso_date(int32_t(v.number));
+          if (v.number == 0)
+            record[f.name] = 0;
+          else
+            record[f.name] = iso_date(int32_t(v.number));
           break;
         case FieldType::kTime:
           if (v.number <= 0) {
@@ -189,10 +208,14 @@ json dump_records(RecordFile& file) {
           }
           break;
         case FieldType::kDecimal:
-          if (f.scale == 0) record[f.name] = v.number;
-          else record[f.name] = format_scaled(v.number, f.scale);
+          if (f.scale == 0)
+            record[f.name] = v.number;
+          else
+            record[f.name] = format_scaled(v.number, f.scale);
           break;
-        default: record[f.name] = v.number; break;
+        default:
+          record[f.name] = v.number;
+          break;
       }
     }
     out.push_back(std::move(record));

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
-
 #include <string>
 
 #include "host/store/record_file.h"
@@ -16,8 +15,8 @@ namespace host {
 
 struct LoadResult {
   bool ok = false;
-  std::string error;    // which file, which record, which field, what is wrong
-  size_t records = 0;   // records added
+  std::string error;   // which file, which record, which field, what is wrong
+  size_t records = 0;  // records added
 };
 
 // Adds every record of the document in one transaction: all of them, or none.

@@ -18,29 +18,49 @@ bool ascii(const char* s, size_t n) {
 
 int64_t load_integer(const char* p, FieldType t) {
   switch (t) {
-    case FieldType::kByte: return *reinterpret_cast<const uint8_t*>(p);
-    case FieldType::kShort: return *reinterpret_cast<const int16_t*>(p);
-    case FieldType::kUShort: return *reinterpret_cast<const uint16_t*>(p);
+    case FieldType::kByte:
+      return *reinterpret_cast<const uint8_t*>(p);
+    case FieldType::kShort:
+      return *reinterpret_cast<const int16_t*>(p);
+    case FieldType::kUShort:
+      return *reinterpret_cast<const uint16_t*>(p);
     case FieldType::kLong:
     case FieldType::kDate:
-    case FieldType::kTime: return *reinterpret_cast<const int32_t*>(p);
-    case FieldType::kULong: return *reinterpret_cast<const uint32_t*>(p);
-    case FieldType::kDecimal: return *reinterpret_cast<const int64_t*>(p);
-    default: return 0;
+    case FieldType::kTime:
+      return *reinterpret_cast<const int32_t*>(p);
+    case FieldType::kULong:
+      return *reinterpret_cast<const uint32_t*>(p);
+    case FieldType::kDecimal:
+      return *reinterpret_cast<const int64_t*>(p);
+    default:
+      return 0;
   }
 }
 
 void store_integer(char* p, FieldType t, int64_t v) {
   switch (t) {
-    case FieldType::kByte: *reinterpret_cast<uint8_t*>(p) = static_cast<uint8_t>(v); break;
-    case FieldType::kShort: *reinterpret_cast<int16_t*>(p) = static_cast<int16_t>(v); break;
-    case FieldType::kUShort: *reinterpret_cast<uint16_t*>(p) = static_cast<uint16_t>(v); break;
+    case FieldType::kByte:
+      *reinterpret_cast<uint8_t*>(p) = static_cast<uint8_t>(v);
+      break;
+    case FieldType::kShort:
+      *reinterpret_cast<int16_t*>(p) = static_cast<int16_t>(v);
+      break;
+    case FieldType::kUShort:
+      *reinterpret_cast<uint16_t*>(p) = static_cast<uint16_t>(v);
+      break;
     case FieldType::kLong:
     case FieldType::kDate:
-    case FieldType::kTime: *reinterpret_cast<int32_t*>(p) = static_cast<int32_t>(v); break;
-    case FieldType::kULong: *reinterpret_cast<uint32_t*>(p) = static_cast<uint32_t>(v); break;
-    case FieldType::kDecimal: *reinterpret_cast<int64_t*>(p) = v; break;
-    default: break;
+    case FieldType::kTime:
+      *reinterpret_cast<int32_t*>(p) = static_cast<int32_t>(v);
+      break;
+    case FieldType::kULong:
+      *reinterpret_cast<uint32_t*>(p) = static_cast<uint32_t>(v);
+      break;
+    case FieldType::kDecimal:
+      *reinterpret_cast<int64_t*>(p) = v;
+      break;
+    default:
+      break;
   }
 }
 

@@ -26,15 +26,22 @@ namespace {
 
 using FT = FieldType;
 
-const FileSchema kEntvte{
-    "ENTVTE", "EV", "ENTVTE", sizeof(EntvteRecord),
-    {HOST_FIELD(EntvteRecord, DATE_ENT, kDate), HOST_FIELD(EntvteRecord, ETAT, kByte),
-     HOST_FIELD(EntvteRecord, CODE_MAG, kUShort), HOST_FIELD(EntvteRecord, LIBELLE, kText, 32),
-     HOST_FIELD(EntvteRecord, NO_ENT, kULong)},
-    {{"K_NO_ENT", {{"NO_ENT"}}, true}, {"K_DATE_MAG", {{"DATE_ENT", true}, {"CODE_MAG"}}}, {"K_MAG_DATE", {{"CODE_MAG"}, {"DATE_ENT"}}}}};
+const FileSchema kEntvte{"ENTVTE",
+                         "EV",
+                         "ENTVTE",
+                         sizeof(EntvteRecord),
+                         {HOST_FIELD(EntvteRecord, DATE_ENT, kDate), HOST_FIELD(EntvteRecord, ETAT, kByte),
+                          HOST_FIELD(EntvteRecord, CODE_MAG, kUShort), HOST_FIELD(EntvteRecord, LIBELLE, kText, 32),
+                          HOST_FIELD(EntvteRecord, NO_ENT, kULong)},
+                         {{"K_NO_ENT", {{"NO_ENT"}}, true},
+                          {"K_DATE_MAG", {{"DATE_ENT", true}, {"CODE_MAG"}}},
+                          {"K_MAG_DATE", {{"CODE_MAG"}, {"DATE_ENT"}}}}};
 
 const FileSchema kDebit{
-    "DEBIT", "DEB", "DEBIT", sizeof(DebitRecord),
+    "DEBIT",
+    "DEB",
+    "DEBIT",
+    sizeof(DebitRecord),
     {HOST_FIELD(DebitRecord, NO_TICKET, kUShort), HOST_FIELD(DebitRecord, CAISSE, kByte),
      HOST_FIELD(DebitRecord, CODE_DEB, kUShort), HOST_FIELD(DebitRecord, RENDU, kDecimal, 7, 2),
      HOST_FIELD(DebitRecord, TYPE_REG1, kText, 3), HOST_FIELD(DebitRecord, MONTANT1, kDecimal, 9, 2),
@@ -47,7 +54,10 @@ const FileSchema kDebit{
     {{"K_ENT_CAI_DEB", {{"NO_ENT"}, {"CAISSE"}, {"NO_TICKET"}}}, {"K_NO_DEB", {{"NO_DEBIT"}}, true}}};
 
 const FileSchema kDetvte{
-    "DETVTE", "DVT", "DETVTE", sizeof(DetvteRecord),
+    "DETVTE",
+    "DVT",
+    "DETVTE",
+    sizeof(DetvteRecord),
     {HOST_FIELD(DetvteRecord, CODE_MAG, kUShort), HOST_FIELD(DetvteRecord, CODE_VEND, kUShort),
      HOST_FIELD(DetvteRecord, DATE_VTE, kDate), HOST_FIELD(DetvteRecord, QTE, kShort),
      HOST_FIELD(DetvteRecord, PV, kDecimal, 9, 2), HOST_FIELD(DetvteRecord, PVT, kDecimal, 9, 2),
@@ -60,85 +70,124 @@ const FileSchema kDetvte{
     {{"K_NO_DEB", {{"NO_DEBIT"}}}, {"K_NO_DETVTE", {{"NO_DETVTE"}}, true}}};
 
 const FileSchema kArticle{
-    "ARTICLE", "ART", "ARTICLE", sizeof(ArticleRecord),
+    "ARTICLE",
+    "ART",
+    "ARTICLE",
+    sizeof(ArticleRecord),
     {HOST_FIELD(ArticleRecord, CODE_MAG, kUShort), HOST_FIELD(ArticleRecord, TAILLE, kByte),
      HOST_FIELD(ArticleRecord, PTR_VTE, kUShort), HOST_FIELD(ArticleRecord, QTE_VENDUE, kUShort),
      HOST_FIELD(ArticleRecord, QTE_REMISE, kUShort), HOST_FIELD(ArticleRecord, DATE_DER_VTE, kDate),
      HOST_FIELD(ArticleRecord, NO_CRITMOD, kULong), HOST_FIELD(ArticleRecord, NO_ART, kULong)},
-    {{"K_CRIT_TAI", {{"NO_CRITMOD"}, {"TAILLE"}}}, {"K_CRIT_MAG_TAI", {{"NO_CRITMOD"}, {"CODE_MAG"}, {"TAILLE"}}}, {"K_NO_ART", {{"NO_ART"}}, true}}};
+    {{"K_CRIT_TAI", {{"NO_CRITMOD"}, {"TAILLE"}}},
+     {"K_CRIT_MAG_TAI", {{"NO_CRITMOD"}, {"CODE_MAG"}, {"TAILLE"}}},
+     {"K_NO_ART", {{"NO_ART"}}, true}}};
 
-const FileSchema kEanart{
-    "EANART", "E_ART", "EANART", sizeof(EanartRecord),
-    {HOST_FIELD(EanartRecord, EAN13, kDecimal, 13, 0), HOST_FIELD(EanartRecord, NO_CRITMOD, kULong),
-     HOST_FIELD(EanartRecord, TAILLE, kByte)},
-    // The last key is the host's own, for looking up an article's bar codes.
-    {{"K_EAN13", {{"EAN13"}}}, {"K_HOST_CRIT_TAI", {{"NO_CRITMOD"}, {"TAILLE"}}}}};
+const FileSchema kEanart{"EANART",
+                         "E_ART",
+                         "EANART",
+                         sizeof(EanartRecord),
+                         {HOST_FIELD(EanartRecord, EAN13, kDecimal, 13, 0),
+                          HOST_FIELD(EanartRecord, NO_CRITMOD, kULong), HOST_FIELD(EanartRecord, TAILLE, kByte)},
+                         // The last key is the host's own, for looking up an article's bar codes.
+                         {{"K_EAN13", {{"EAN13"}}}, {"K_HOST_CRIT_TAI", {{"NO_CRITMOD"}, {"TAILLE"}}}}};
 
-const FileSchema kCritmod{
-    "CRITMOD", "CRM", "CRITMOD", sizeof(CritmodRecord),
-    {HOST_FIELD(CritmodRecord, NO_MODELE, kULong), HOST_FIELD(CritmodRecord, NO_CRITMOD, kULong)},
-    {{"K_NO_CRITMOD", {{"NO_CRITMOD"}}}}};
+const FileSchema kCritmod{"CRITMOD",
+                          "CRM",
+                          "CRITMOD",
+                          sizeof(CritmodRecord),
+                          {HOST_FIELD(CritmodRecord, NO_MODELE, kULong), HOST_FIELD(CritmodRecord, NO_CRITMOD, kULong)},
+                          {{"K_NO_CRITMOD", {{"NO_CRITMOD"}}}}};
 
-const FileSchema kModele{
-    "MODELE", "MOD", "MODELE", sizeof(ModeleRecord),
-    {HOST_FIELD(ModeleRecord, CODE_RFS, kText, 3), HOST_FIELD(ModeleRecord, NO_MODELE, kULong),
-     HOST_FIELD(ModeleRecord, LIBELLE, kText, 30)},
-    {{"K_NO_MODELE", {{"NO_MODELE"}}}}};
+const FileSchema kModele{"MODELE",
+                         "MOD",
+                         "MODELE",
+                         sizeof(ModeleRecord),
+                         {HOST_FIELD(ModeleRecord, CODE_RFS, kText, 3), HOST_FIELD(ModeleRecord, NO_MODELE, kULong),
+                          HOST_FIELD(ModeleRecord, LIBELLE, kText, 30)},
+                         {{"K_NO_MODELE", {{"NO_MODELE"}}}}};
 
 const FileSchema kSousFamille{
-    "SOUS_FAMILLE", "RFS", "SOUS_FAMILLE", sizeof(SousFamilleRecord),
+    "SOUS_FAMILLE",
+    "RFS",
+    "SOUS_FAMILLE",
+    sizeof(SousFamilleRecord),
     {HOST_FIELD(SousFamilleRecord, CODE_RFS, kText, 3), HOST_FIELD(SousFamilleRecord, LIBELLE, kText, 30)},
     {{"K_CODE_RFS", {{"CODE_RFS"}}}}};
 
-const FileSchema kBank{
-    "BANK", "BAN", "BANK", sizeof(BankRecord),
-    {HOST_FIELD(BankRecord, NO_ENT, kLong), HOST_FIELD(BankRecord, CAISSE, kByte),
-     HOST_FIELD(BankRecord, MONTANT, kReal)},
-    {{"k_ENT_CAI", {{"NO_ENT"}, {"CAISSE"}}}}};
+const FileSchema kBank{"BANK",
+                       "BAN",
+                       "BANK",
+                       sizeof(BankRecord),
+                       {HOST_FIELD(BankRecord, NO_ENT, kLong), HOST_FIELD(BankRecord, CAISSE, kByte),
+                        HOST_FIELD(BankRecord, MONTANT, kReal)},
+                       {{"k_ENT_CAI", {{"NO_ENT"}, {"CAISSE"}}}}};
 
-const FileSchema kMagasin{
-    "MAGASIN", "MAG", "MAGASIN", sizeof(MagasinRecord),
-    {HOST_FIELD(MagasinRecord, CODE_MAG, kUShort), HOST_FIELD(MagasinRecord, NOM, kText, 20),
-     HOST_FIELD(MagasinRecord, VILLE, kText, 24)},
-    {{"K_CODE_MAG", {{"CODE_MAG"}}}}};
+const FileSchema kMagasin{"MAGASIN",
+                          "MAG",
+                          "MAGASIN",
+                          sizeof(MagasinRecord),
+                          {HOST_FIELD(MagasinRecord, CODE_MAG, kUShort), HOST_FIELD(MagasinRecord, NOM, kText, 20),
+                           HOST_FIELD(MagasinRecord, VILLE, kText, 24)},
+                          {{"K_CODE_MAG", {{"CODE_MAG"}}}}};
 
-const FileSchema kMembre{
-    "MEMBRE", "MEM", "MEMBRE", sizeof(MembreRecord),
-    {HOST_FIELD(MembreRecord, NOM, kText, 25), HOST_FIELD(MembreRecord, PRENOM, kText, 18),
-     HOST_FIELD(MembreRecord, NO_CARTE, kDecimal, 13, 0), HOST_FIELD(MembreRecord, NO_CLIENT, kLong),
-     HOST_FIELD(MembreRecord, NO_MEMBRE, kByte)},
-    {{"K_CLIENT_MEMBRE", {{"NO_CLIENT"}, {"NO_MEMBRE"}}}}};
+const FileSchema kMembre{"MEMBRE",
+                         "MEM",
+                         "MEMBRE",
+                         sizeof(MembreRecord),
+                         {HOST_FIELD(MembreRecord, NOM, kText, 25), HOST_FIELD(MembreRecord, PRENOM, kText, 18),
+                          HOST_FIELD(MembreRecord, NO_CARTE, kDecimal, 13, 0),
+                          HOST_FIELD(MembreRecord, NO_CLIENT, kLong), HOST_FIELD(MembreRecord, NO_MEMBRE, kByte)},
+                         {{"K_CLIENT_MEMBRE", {{"NO_CLIENT"}, {"NO_MEMBRE"}}}}};
 
-const FileSchema kObjectif{
-    "OBJECTIF", "OBJ", "OBJECTIF", sizeof(ObjectifRecord),
-    {HOST_FIELD(ObjectifRecord, DATE, kDate), HOST_FIELD(ObjectifRecord, CODE_MAG, kUShort),
-     HOST_FIELD(ObjectifRecord, REALISE, kSReal)},
-    {{"K_DATE_MAG", {{"DATE"}, {"CODE_MAG"}}}}};
+const FileSchema kObjectif{"OBJECTIF",
+                           "OBJ",
+                           "OBJECTIF",
+                           sizeof(ObjectifRecord),
+                           {HOST_FIELD(ObjectifRecord, DATE, kDate), HOST_FIELD(ObjectifRecord, CODE_MAG, kUShort),
+                            HOST_FIELD(ObjectifRecord, REALISE, kSReal)},
+                           {{"K_DATE_MAG", {{"DATE"}, {"CODE_MAG"}}}}};
 
 // The plug-in's own file of exported-day checksums, stored under the name "CONTROLE".
 const FileSchema kControlexport{
-    "CONTROLEXPORT", "EX", "CONTROLE", sizeof(ControlexportRecord),
+    "CONTROLEXPORT",
+    "EX",
+    "CONTROLE",
+    sizeof(ControlexportRecord),
     {HOST_FIELD(ControlexportRecord, NO_ENT, kULong), HOST_FIELD(ControlexportRecord, CRC32, kULong),
      HOST_FIELD(ControlexportRecord, LONGUEUR, kULong)},
     {{"K_NO_ENT", {{"NO_ENT"}}}}};
 
 // The plug-in's own file of the import's stock moves, one record per counted line.
 const FileSchema kMouvstock{
-    "MOUVSTOCK", "MVS", "MOUVSTOCK", sizeof(MouvstockRecord),
+    "MOUVSTOCK",
+    "MVS",
+    "MOUVSTOCK",
+    sizeof(MouvstockRecord),
     {HOST_FIELD(MouvstockRecord, NO_DETVTE, kULong), HOST_FIELD(MouvstockRecord, QTE_VENDUE, kLong),
      HOST_FIELD(MouvstockRecord, QTE_REMISE, kLong)},
     {{"K_NO_DETVTE", {{"NO_DETVTE"}}, true}}};
 
 const FileSchema kFournisseur{
-    "FOURNISSEUR", "FOU", "FOURNISSEUR", sizeof(FournisseurRecord),
+    "FOURNISSEUR",
+    "FOU",
+    "FOURNISSEUR",
+    sizeof(FournisseurRecord),
     {HOST_FIELD(FournisseurRecord, NO_FOURN, kULong), HOST_FIELD(FournisseurRecord, NOM, kText, 30)},
     {{"K_NO_FOURN", {{"NO_FOURN"}}}}};
 
-const FileSchema kBonCad{"BON_CAD", "BCD", "BON_CAD", sizeof(BonCadRecord),
-                         {HOST_FIELD(BonCadRecord, NO_BON, kULong)}, {{"K_NO_BON", {{"NO_BON"}}}}};
+const FileSchema kBonCad{"BON_CAD",
+                         "BCD",
+                         "BON_CAD",
+                         sizeof(BonCadRecord),
+                         {HOST_FIELD(BonCadRecord, NO_BON, kULong)},
+                         {{"K_NO_BON", {{"NO_BON"}}}}};
 
-const FileSchema kReBon{"RE_BON", "RBN", "RE_BON", sizeof(ReBonRecord),
-                        {HOST_FIELD(ReBonRecord, NO_BON, kULong)}, {{"K_NO_BON", {{"NO_BON"}}}}};
+const FileSchema kReBon{"RE_BON",
+                        "RBN",
+                        "RE_BON",
+                        sizeof(ReBonRecord),
+                        {HOST_FIELD(ReBonRecord, NO_BON, kULong)},
+                        {{"K_NO_BON", {{"NO_BON"}}}}};
 
 }  // namespace
 

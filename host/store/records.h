@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "host/base/decimal.h"
-#include "host/store/record_file.h"
 #include "host/base/text.h"
+#include "host/store/record_file.h"
 
 namespace host {
 
@@ -170,8 +170,8 @@ extern BonCadRecord BCD;
 extern ReBonRecord RBN;
 
 // Files.
-extern RecordFile ENTVTE, DEBIT, DETVTE, ARTICLE, EANART, CRITMOD, MODELE, SOUS_FAMILLE, BANK,
-    MAGASIN, MEMBRE, OBJECTIF, CONTROLEXPORT, MOUVSTOCK, FOURNISSEUR, BON_CAD, RE_BON;
+extern RecordFile ENTVTE, DEBIT, DETVTE, ARTICLE, EANART, CRITMOD, MODELE, SOUS_FAMILLE, BANK, MAGASIN, MEMBRE,
+    OBJECTIF, CONTROLEXPORT, MOUVSTOCK, FOURNISSEUR, BON_CAD, RE_BON;
 
 // Keys.
 extern const Key EV_K_NO_ENT, EV_K_DATE_MAG, EV_K_MAG_DATE;

@@ -26,9 +26,9 @@ enum class FieldType {
 struct FieldDef {
   const char* name;  // without prefix, as the column name: "DATE_ENT"
   FieldType type;
-  size_t offset;     // inside the record buffer
-  int size = 0;      // text length, or decimal precision
-  int scale = 0;     // decimal places
+  size_t offset;  // inside the record buffer
+  int size = 0;   // text length, or decimal precision
+  int scale = 0;  // decimal places
 
   // Bytes the field takes in the host's record layout (used for progress by bytes).
   int record_bytes() const;
@@ -37,7 +37,7 @@ struct FieldDef {
 };
 
 struct KeyPart {
-  int field;         // index into FileSchema::fields
+  int field;  // index into FileSchema::fields
   bool descending = false;
 };
 

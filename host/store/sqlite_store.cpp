@@ -36,11 +36,15 @@ void read_row(const FileSchema& schema, sqlite3_stmt* stmt, void* buffer) {
         store_utf8_text(p, f.size, reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
                         size_t(sqlite3_column_bytes(stmt, col)));
         break;
-      case FieldType::kReal: *reinterpret_cast<double*>(p) = sqlite3_column_double(stmt, col); break;
+      case FieldType::kReal:
+        *reinterpret_cast<double*>(p) = sqlite3_column_double(stmt, col);
+        break;
       case FieldType::kSReal:
         *reinterpret_cast<float*>(p) = static_cast<float>(sqlite3_column_double(stmt, col));
         break;
-      default: store_integer(p, f.type, sqlite3_column_int64(stmt, col)); break;
+      default:
+        store_integer(p, f.type, sqlite3_column_int64(stmt, col));
+        break;
     }
   }
 }
@@ -59,9 +63,15 @@ void bind_fields(const FileSchema& schema, sqlite3_stmt* stmt, const void* buffe
         sqlite3_bind_text(stmt, index, text.data(), int(text.size()), SQLITE_TRANSIENT);
         break;
       }
-      case FieldType::kReal: sqlite3_bind_double(stmt, index, *reinterpret_cast<const double*>(p)); break;
-      case FieldType::kSReal: sqlite3_bind_double(stmt, index, *reinterpret_cast<const float*>(p)); break;
-      default: sqlite3_bind_int64(stmt, index, load_integer(p, f.type)); break;
+      case FieldType::kReal:
+        sqlite3_bind_double(stmt, index, *reinterpret_cast<const double*>(p));
+        break;
+      case FieldType::kSReal:
+        sqlite3_bind_double(stmt, index, *reinterpret_cast<const float*>(p));
+        break;
+      default:
+        sqlite3_bind_int64(stmt, index, load_integer(p, f.type));
+        break;
     }
   }
 }
@@ -226,9 +236,12 @@ bool SqliteStore::exec(const std::string& sql) {
 void SqliteStore::set_sqlite_error(int rc) {
   int code = kFileSystemError;
   int primary = rc & 0xFF;
-  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) code = kFileLocked;
-  else if (primary == SQLITE_CONSTRAINT) code = kDuplicateKey;
-  else if (primary == SQLITE_READONLY || primary == SQLITE_PERM) code = kAccessDenied;
+  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+    code = kFileLocked;
+  else if (primary == SQLITE_CONSTRAINT)
+    code = kDuplicateKey;
+  else if (primary == SQLITE_READONLY || primary == SQLITE_PERM)
+    code = kAccessDenied;
   set_error(code, code == kDuplicateKey ? standard_error_text(code) : sqlite3_errmsg(db_));
 }
 
@@ -273,9 +286,12 @@ bool SqliteStore::create_storage(const FileSchema& schema) {
   for (size_t i = 0; i < schema.fields.size(); ++i) {
     const FieldDef& f = schema.fields[i];
     sql += (i ? ", " : "") + quoted(f.name);
-    if (f.type == FieldType::kText) sql += " TEXT NOT NULL DEFAULT ''";
-    else if (f.type == FieldType::kReal || f.type == FieldType::kSReal) sql += " REAL NOT NULL DEFAULT 0";
-    else sql += " INTEGER NOT NULL DEFAULT 0";
+    if (f.type == FieldType::kText)
+      sql += " TEXT NOT NULL DEFAULT ''";
+    else if (f.type == FieldType::kReal || f.type == FieldType::kSReal)
+      sql += " REAL NOT NULL DEFAULT 0";
+    else
+      sql += " INTEGER NOT NULL DEFAULT 0";
   }
   sql += ");";
   for (const KeyDef& k : schema.keys) {
@@ -466,11 +482,12 @@ bool SqliteStore::rollback() {
 
 std::unique_ptr<RecordStore> open_sqlite_store() {
   sqlite3* handle = nullptr;
-  int rc = sqlite3_open_v2("zabowin.db", &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                           nullptr);
+  int rc =
+      sqlite3_open_v2("zabowin.db", &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
-    set_error(rc == SQLITE_CANTOPEN ? kAccessDenied : kFileSystemError,
-              std::string("Cannot open the database zabowin.db: ") + (handle ? sqlite3_errmsg(handle) : "out of memory"));
+    set_error(
+        rc == SQLITE_CANTOPEN ? kAccessDenied : kFileSystemError,
+        std::string("Cannot open the database zabowin.db: ") + (handle ? sqlite3_errmsg(handle) : "out of memory"));
     sqlite3_close(handle);
     return nullptr;
   }

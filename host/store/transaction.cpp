@@ -1,7 +1,7 @@
 #include "host/store/transaction.h"
 
-#include "host/store/record_store.h"
 #include "host/base/error_state.h"
+#include "host/store/record_store.h"
 
 namespace host {
 

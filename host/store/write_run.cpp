@@ -1,7 +1,7 @@
 #include "host/store/write_run.h"
 
-#include "host/store/record_store.h"
 #include "host/base/error_state.h"
+#include "host/store/record_store.h"
 
 namespace host {
 namespace {

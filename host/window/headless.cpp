@@ -27,8 +27,8 @@ struct ButtonName {
   int button;
   std::string_view name;
 };
-constexpr ButtonName kButtons[] = {{kButtonOk, "Ok"},         {kButtonYes, "Yes"},       {kButtonNo, "No"},
-                                   {kButtonAbort, "Abort"},   {kButtonRetry, "Retry"},   {kButtonIgnore, "Ignore"},
+constexpr ButtonName kButtons[] = {{kButtonOk, "Ok"},        {kButtonYes, "Yes"},     {kButtonNo, "No"},
+                                   {kButtonAbort, "Abort"},  {kButtonRetry, "Retry"}, {kButtonIgnore, "Ignore"},
                                    {kButtonCancel, "Cancel"}};
 
 std::shared_ptr<HeadlessBackend>& current() {
@@ -56,11 +56,13 @@ std::vector<ScriptAction> parse_script(std::string_view text, std::vector<std::s
     bool needs_target = !(same(a.verb, "focus") || same(a.verb, "close") || same(a.verb, "answer"));
     if (needs_target) a.target = std::string(next_word(rest));
     a.value = from_utf8_lossy(clip(strip_leading(rest)));
-    static const char* kVerbs[] = {"set", "type", "tick", "untick", "press", "pick", "scroll", "key", "focus", "close", "answer"};
+    static const char* kVerbs[] = {"set",    "type", "tick",  "untick", "press", "pick",
+                                   "scroll", "key",  "focus", "close",  "answer"};
     bool known = false;
     for (const char* v : kVerbs) known = known || same(a.verb, v);
     if (!known || (needs_target && a.target.empty())) {
-      if (problems) problems->push_back("line " + std::to_string(line_no) + ": cannot read \"" + std::string(line) + "\"");
+      if (problems)
+        problems->push_back("line " + std::to_string(line_no) + ": cannot read \"" + std::string(line) + "\"");
       continue;
     }
     out.push_back(std::move(a));
@@ -117,7 +119,8 @@ void HeadlessBackend::closed(Window&) {}
 void HeadlessBackend::changed(Window& w, int control) {
   auto show = [&](const Control& c) {
     snapshot(w, c);
-    if (c.kind == ControlKind::kProgress && on_progress_ && w.is_open()) on_progress_(w.spec().title, int(c.value.number()));
+    if (c.kind == ControlKind::kProgress && on_progress_ && w.is_open())
+      on_progress_(w.spec().title, int(c.value.number()));
   };
   if (control != 0) {
     show(w.control(control));
@@ -176,7 +179,8 @@ bool HeadlessBackend::apply(Window& w, const ScriptAction& a, UserEvent& out) {
     return true;
   }
   if (same(a.verb, "type")) {
-    if (!c->value.set_text(a.value, c->picture)) problem(a, "\"" + to_utf8(a.value) + "\" is not a valid value for " + a.target + " (" + c->picture + ")");
+    if (!c->value.set_text(a.value, c->picture))
+      problem(a, "\"" + to_utf8(a.value) + "\" is not a valid value for " + a.target + " (" + c->picture + ")");
     return false;  // no event: the next action follows
   }
   if (same(a.verb, "tick") || same(a.verb, "untick")) {

@@ -39,7 +39,7 @@ struct ScriptAction {
 std::vector<ScriptAction> parse_script(std::string_view text, std::vector<std::string>* problems);
 
 struct ShownMessage {
-  std::string text;     // host text
+  std::string text;  // host text
   std::string caption;
   int answer = 0;
 };

@@ -3,12 +3,12 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <cassert>
 #include <array>
+#include <cassert>
 #include <mutex>
 
-#include "host/window/headless.h"
 #include "host/base/picture.h"
+#include "host/window/headless.h"
 
 namespace host {
 namespace {
@@ -18,12 +18,23 @@ struct KeyNameEntry {
   std::string_view name;
 };
 constexpr std::array<KeyNameEntry, 17> kKeyNames = {{
-    {KeyCode::kNone, "None"}, {KeyCode::kEnter, "Enter"}, {KeyCode::kEscape, "Esc"},
-    {KeyCode::kTab, "Tab"}, {KeyCode::kShiftTab, "ShiftTab"}, {KeyCode::kUp, "Up"},
-    {KeyCode::kDown, "Down"}, {KeyCode::kLeft, "Left"}, {KeyCode::kRight, "Right"},
-    {KeyCode::kInsert, "Insert"}, {KeyCode::kDelete, "Delete"}, {KeyCode::kSpace, "Space"},
-    {KeyCode::kF3, "F3"}, {KeyCode::kF5, "F5"}, {KeyCode::kCtrlF5, "CtrlF5"},
-    {KeyCode::kMouseRight, "MouseRight"}, {KeyCode::kMouseLeft2, "MouseLeft2"},
+    {KeyCode::kNone, "None"},
+    {KeyCode::kEnter, "Enter"},
+    {KeyCode::kEscape, "Esc"},
+    {KeyCode::kTab, "Tab"},
+    {KeyCode::kShiftTab, "ShiftTab"},
+    {KeyCode::kUp, "Up"},
+    {KeyCode::kDown, "Down"},
+    {KeyCode::kLeft, "Left"},
+    {KeyCode::kRight, "Right"},
+    {KeyCode::kInsert, "Insert"},
+    {KeyCode::kDelete, "Delete"},
+    {KeyCode::kSpace, "Space"},
+    {KeyCode::kF3, "F3"},
+    {KeyCode::kF5, "F5"},
+    {KeyCode::kCtrlF5, "CtrlF5"},
+    {KeyCode::kMouseRight, "MouseRight"},
+    {KeyCode::kMouseLeft2, "MouseLeft2"},
 }};
 
 std::vector<Window*>& open_windows() {
@@ -57,22 +68,38 @@ std::optional<KeyCode> key_from_name(std::string_view name) {
 
 int64_t Binding::number() const {
   switch (type_) {
-    case Type::kI32: return *static_cast<int32_t*>(ptr_);
-    case Type::kU8: return *static_cast<uint8_t*>(ptr_);
-    case Type::kU16: return *static_cast<uint16_t*>(ptr_);
-    case Type::kI16: return *static_cast<int16_t*>(ptr_);
-    default: return 0;
+    case Type::kI32:
+      return *static_cast<int32_t*>(ptr_);
+    case Type::kU8:
+      return *static_cast<uint8_t*>(ptr_);
+    case Type::kU16:
+      return *static_cast<uint16_t*>(ptr_);
+    case Type::kI16:
+      return *static_cast<int16_t*>(ptr_);
+    default:
+      return 0;
   }
 }
 
 void Binding::set_number(int64_t v) const {
   switch (type_) {
-    case Type::kI32: *static_cast<int32_t*>(ptr_) = static_cast<int32_t>(v); break;
-    case Type::kU8: *static_cast<uint8_t*>(ptr_) = static_cast<uint8_t>(v); break;
-    case Type::kU16: *static_cast<uint16_t*>(ptr_) = static_cast<uint16_t>(v); break;
-    case Type::kI16: *static_cast<int16_t*>(ptr_) = static_cast<int16_t>(v); break;
-    case Type::kString: *static_cast<std::string*>(ptr_) = std::to_string(v); break;
-    default: break;
+    case Type::kI32:
+      *static_cast<int32_t*>(ptr_) = static_cast<int32_t>(v);
+      break;
+    case Type::kU8:
+      *static_cast<uint8_t*>(ptr_) = static_cast<uint8_t>(v);
+      break;
+    case Type::kU16:
+      *static_cast<uint16_t*>(ptr_) = static_cast<uint16_t>(v);
+      break;
+    case Type::kI16:
+      *static_cast<int16_t*>(ptr_) = static_cast<int16_t>(v);
+      break;
+    case Type::kString:
+      *static_cast<std::string*>(ptr_) = std::to_string(v);
+      break;
+    default:
+      break;
   }
 }
 
@@ -87,7 +114,8 @@ std::string Binding::text(std::string_view picture) const {
 bool Binding::set_text(std::string_view text, std::string_view picture) const {
   if (type_ == Type::kString) {
     Picture p = Picture::parse(picture);
-    *static_cast<std::string*>(ptr_) = p.kind == Picture::Kind::kString ? std::string(text.substr(0, p.width)) : std::string(text);
+    *static_cast<std::string*>(ptr_) =
+        p.kind == Picture::Kind::kString ? std::string(text.substr(0, p.width)) : std::string(text);
     return true;
   }
   if (type_ == Type::kFixed) {
@@ -205,7 +233,6 @@ void Window::set_format(int id, std::string format) {
   control(id).format = std::move(format);
   if (open_) backend().changed(*this, id);
 }
-
 
 int Window::visible_rows(int id) { return backend().visible_rows(*this, id); }
 

@@ -29,8 +29,23 @@ enum class ControlKind { kPrompt, kEntry, kCheck, kSpin, kButton, kList, kProgre
 enum class Event { kNone, kOpenWindow, kAccepted, kNewSelection, kTimer, kAlertKey, kCloseWindow, kGainFocus, kScroll };
 
 enum class KeyCode {
-  kNone, kEnter, kEscape, kTab, kShiftTab, kUp, kDown, kLeft, kRight, kInsert, kDelete,
-  kSpace, kF3, kF5, kCtrlF5, kMouseRight, kMouseLeft2
+  kNone,
+  kEnter,
+  kEscape,
+  kTab,
+  kShiftTab,
+  kUp,
+  kDown,
+  kLeft,
+  kRight,
+  kInsert,
+  kDelete,
+  kSpace,
+  kF3,
+  kF5,
+  kCtrlF5,
+  kMouseRight,
+  kMouseLeft2
 };
 std::string_view key_name(KeyCode k);
 std::optional<KeyCode> key_from_name(std::string_view name);
@@ -40,10 +55,10 @@ std::optional<KeyCode> key_from_name(std::string_view name);
 class Binding {
  public:
   Binding() = default;
-  Binding(int32_t& v) : type_(Type::kI32), ptr_(&v) {}   // NOLINT
-  Binding(uint8_t& v) : type_(Type::kU8), ptr_(&v) {}    // NOLINT
-  Binding(uint16_t& v) : type_(Type::kU16), ptr_(&v) {}  // NOLINT
-  Binding(int16_t& v) : type_(Type::kI16), ptr_(&v) {}   // NOLINT
+  Binding(int32_t& v) : type_(Type::kI32), ptr_(&v) {}         // NOLINT
+  Binding(uint8_t& v) : type_(Type::kU8), ptr_(&v) {}          // NOLINT
+  Binding(uint16_t& v) : type_(Type::kU16), ptr_(&v) {}        // NOLINT
+  Binding(int16_t& v) : type_(Type::kI16), ptr_(&v) {}         // NOLINT
   Binding(std::string& v) : type_(Type::kString), ptr_(&v) {}  // NOLINT
   template <size_t N>
   Binding(Text<N>& t) : type_(Type::kFixed), ptr_(t.bytes), size_(N) {}  // NOLINT
@@ -66,31 +81,31 @@ class Binding {
 
 struct ListCell {
   std::string text;
-  int icon = 0;           // index into the list's icon list; 0 = none
+  int icon = 0;                                                  // index into the list's icon list; 0 = none
   int32_t fg = -1, bg = -1, selected_fg = -1, selected_bg = -1;  // -1 = default colour
 };
 using ListRow = std::vector<ListCell>;
 
 struct Control {
   int id = 0;
-  std::string name;          // the control's name in scripts: "OKBUTTON"
+  std::string name;  // the control's name in scripts: "OKBUTTON"
   ControlKind kind = ControlKind::kPrompt;
-  std::string text;          // caption (host text)
-  std::string picture;       // entries and spin boxes
+  std::string text;     // caption (host text)
+  std::string picture;  // entries and spin boxes
   std::string icon;
   std::string tip;
   Binding value;
-  int parent = 0;            // the group holding it, 0 for the window
+  int parent = 0;  // the group holding it, 0 for the window
   bool hidden = false;
   bool disabled = false;
   int range_low = 0, range_high = 100;  // progress bars and spin boxes
   // Lists.
-  std::string format;        // column format string
-  int clicked_column = 0;    // a list's column under the mouse at its last click (1..), 0 = not known
+  std::string format;              // column format string
+  int clicked_column = 0;          // a list's column under the mouse at its last click (1..), 0 = not known
   std::vector<std::string> icons;  // icon list, entry 1 first
   std::vector<ListRow> rows;
-  int selected = 0;          // 1-based selected row, 0 = none
-  int first_visible = 1;     // 1-based row shown at the top of the list
+  int selected = 0;       // 1-based selected row, 0 = none
+  int first_visible = 1;  // 1-based row shown at the top of the list
   std::vector<KeyCode> alert_keys;
   // An entry shown over a cell of a list (in-cell editing): the list, and the 1-based
   // column of the selected row; 0 = an entry in its own place.
@@ -102,11 +117,11 @@ struct Control {
 };
 
 struct WindowSpec {
-  std::string name;   // the procedure's name, used for INI positions
+  std::string name;  // the procedure's name, used for INI positions
   std::string title;
   std::string icon;
   std::vector<Control> controls;
-  int timer = 0;      // hundredths of a second between timer events; 0 = none
+  int timer = 0;  // hundredths of a second between timer events; 0 = none
   int x = 0, y = 0, width = 400, height = 300;
 };
 
@@ -178,12 +193,17 @@ struct UserEvent {
 };
 
 enum MessageButton : int {
-  kButtonOk = 1, kButtonYes = 2, kButtonNo = 4, kButtonAbort = 8,
-  kButtonRetry = 16, kButtonIgnore = 32, kButtonCancel = 64
+  kButtonOk = 1,
+  kButtonYes = 2,
+  kButtonNo = 4,
+  kButtonAbort = 8,
+  kButtonRetry = 16,
+  kButtonIgnore = 32,
+  kButtonCancel = 64
 };
 
 struct MessageBox {
-  std::string text;     // host text; "|" separates lines
+  std::string text;  // host text; "|" separates lines
   std::string caption;
   std::string icon;
   int buttons = kButtonOk;
@@ -214,8 +234,8 @@ WindowBackend& backend();
 void set_backend(std::shared_ptr<WindowBackend> b);
 
 // The host's message box; returns the button pressed.
-int MESSAGE(std::string_view text, std::string_view caption = "", std::string_view icon = "",
-            int buttons = kButtonOk, int default_button = kButtonOk);
+int MESSAGE(std::string_view text, std::string_view caption = "", std::string_view icon = "", int buttons = kButtonOk,
+            int default_button = kButtonOk);
 // The folder and file dialogs; the chosen path, or nothing when cancelled.
 std::optional<std::string> folder_dialog(std::string_view title, std::string_view start);
 std::optional<std::string> file_dialog(std::string_view title, std::string_view pattern);

@@ -67,7 +67,9 @@ class Workstations : public testing_support::TempOffice {
     for (const auto& e : fs::directory_iterator("out")) names.push_back(e.path().filename().string());
     return names;
   }
-  std::string export_args() { return "export-accounting --from 01/06/2010 --to 30/06/2010 --dir " + (dir_ / "out").string(); }
+  std::string export_args() {
+    return "export-accounting --from 01/06/2010 --to 30/06/2010 --dir " + (dir_ / "out").string();
+  }
 };
 
 TEST_F(Workstations, AnExportWaitsForAnImportThenRecordsEveryDay) {

@@ -21,7 +21,6 @@ struct Result {
   std::string err;  // standard error, when kept apart
 };
 
-
 // Runs `command`; standard error goes with standard output, or (`apart`) into `err`.
 inline Result run_program(const std::string& command, bool apart = false) {
   const std::string err_file = "run_program.err";

@@ -1,8 +1,8 @@
+#include "app/store_list.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "app/store_list.h"
 
 namespace app {
 namespace {

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -124,9 +123,9 @@ TEST_F(Zabowin, AccountingExportStatusAndControl) {
   Result r = zabowin("-C office export-accounting --from 2010-06-04 --to 04/06/2010 --stores 12 --dir out --save",
                      "2010-06-06T09:30:15");
   EXPECT_EQ(r.status, 0) << r.out;
-  ASSERT_EQ(r.out.rfind("File: " + here + "/out/VTE20100606093015.CSV\nLog: " + here + "/office/LOG/", 0), 0u)
+  ASSERT_EQ(r.out.rfind("File: " + here + "/out/VTE20100606093015.CSV\nLog: " + here + "/office/LOG/", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("O.INF\nlog: Exportation de la journée : 04/06/2010 Magasin : 12\n"), std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("O.INF\nlog: Exportation de la journée : 04/06/2010 Magasin : 12\n"), std::string::npos) << r.out;
   std::string expected;
   for (const std::string& l : testing_support::expected_day_lines()) expected += l + "\r\n";
   EXPECT_EQ(read_file("out/VTE20100606093015.CSV"), expected);
@@ -142,8 +141,8 @@ TEST_F(Zabowin, AccountingExportStatusAndControl) {
 
   // Every store, days already exported left out, the folder kept by the window: the
   // incomplete day makes it a run with errors.
-  Result second = zabowin("-C office export-accounting --from 2010-06-04 --to 2010-06-05 --skip-exported",
-                          "2010-06-06T09:31:00");
+  Result second =
+      zabowin("-C office export-accounting --from 2010-06-04 --to 2010-06-05 --skip-exported", "2010-06-06T09:31:00");
   EXPECT_EQ(second.status, 1) << second.out;
   EXPECT_NE(second.out.find("File: " + here + "/out/VTE20100606093100.CSV"), std::string::npos) << second.out;
   EXPECT_EQ(read_file("out/VTE20100606093100.CSV").substr(0, 16), "E;20100605;012\r\n");
@@ -179,7 +178,8 @@ TEST_F(Zabowin, InterchangeExportThroughTheWindowAndTheModule) {
   EXPECT_EQ(read_file("out/VTEN0011220100606093015.txt").substr(0, 17), "05/06/2010;00112;");
   // The mapping typed into the editor stays with the window; a store left out of it
   // makes a run with errors.
-  Result again = zabowin("-C office export-interchange --date 05/06/2010 --stores 12 --map 15=115", "2010-06-06T09:31:00");
+  Result again =
+      zabowin("-C office export-interchange --date 05/06/2010 --stores 12 --map 15=115", "2010-06-06T09:31:00");
   EXPECT_EQ(again.status, 1) << again.out;
   EXPECT_NE(again.out.find("E.INF"), std::string::npos) << again.out;
 
@@ -194,16 +194,18 @@ TEST_F(Zabowin, DxrExportThroughTheWindowAndTheModule) {
   make_accounting_office();
   std::filesystem::create_directory("dxr");
   std::string here = std::filesystem::current_path().string();
-  Result r = zabowin("-C office export-dxr --id F1 --company S2K --date 05/06/2010 --days 3 --stores 12 --map 12=123 "
-                     "--dir dxr",
-                     "2010-06-06T09:30:15");
+  Result r = zabowin(
+      "-C office export-dxr --id F1 --company S2K --date 05/06/2010 --days 3 --stores 12 --map 12=123 "
+      "--dir dxr",
+      "2010-06-06T09:30:15");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out.rfind("File: " + here + "/dxr/F1      20100606093015S2K\nLog: ", 0), 0u) << r.out;
   std::string file = read_file("dxr/F1      20100606093015S2K");
   EXPECT_EQ(file.substr(0, 20), "ET01         1000123");
   EXPECT_EQ(file.substr(file.size() - 22), "F1      000000000009\r\n");  // 4 tickets, 4 lines, closing
 
-  Result call = zabowin("-C office call EXPORTVENTESPORT2000 2010-06-05 3 12 ../dxr 12=7 F2 S2K", "2010-06-06T09:31:00");
+  Result call =
+      zabowin("-C office call EXPORTVENTESPORT2000 2010-06-05 3 12 ../dxr 12=7 F2 S2K", "2010-06-06T09:31:00");
   EXPECT_EQ(call.status, 0) << call.out;
   EXPECT_TRUE(std::filesystem::exists("dxr/F2      20100606093100S2K"));
   EXPECT_EQ(zabowin("-C office export-dxr --company S2K").status, 2);  // --id is required

@@ -3,16 +3,16 @@
 
 #include <fstream>
 
-#include "host/window/desktop/qt_backend.h"
 #include "app/demo_data.h"
 #include "app/desk.h"
 #include "app/module_loader.h"
 #include "export_compta/export_process.h"
 #include "host/base/dates.h"
-#include "host/window/headless.h"
 #include "host/runtime/ini.h"
 #include "host/runtime/paths.h"
 #include "host/runtime/threads.h"
+#include "host/window/desktop/qt_backend.h"
+#include "host/window/headless.h"
 #include "interchange/store_mapping.h"
 #include "plugin/procedures.h"
 #include "tests/desktop/robot.h"
@@ -117,7 +117,8 @@ TEST_F(Desktop, TheStatusListShowsEveryState) {
   std::vector<int> icons;
   robot.then("exportvteW", [&](QWidget* w) {
     auto* list = Robot::child<QTreeWidget>(w, "LIST");
-    for (int i = 0; i < list->topLevelItemCount(); ++i) icons.push_back(list->topLevelItem(i)->icon(0).isNull() ? 0 : 1);
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+      icons.push_back(list->topLevelItem(i)->icon(0).isNull() ? 0 : 1);
     Robot::screenshot(w, "exportvteW-states");
     w->close();
   });
@@ -208,8 +209,10 @@ TEST_F(Desktop, StoreExportRunsThroughTheWidgets) {
     });
     robot.then(name, [](QWidget* w) { w->close(); });
     robot.start();
-    if (std::string(name) == "GenerationDesFichier") GENERATIONDESFICHIER();
-    else EXPORTVTESPORT2000();
+    if (std::string(name) == "GenerationDesFichier")
+      GENERATIONDESFICHIER();
+    else
+      EXPORTVTESPORT2000();
     EXPECT_TRUE(robot.done()) << name;
     join_started_threads();
     EXPECT_EQ(GETINI(name, "MappMag", "?", "./zabowin.ini"), "12\t112") << name;
@@ -241,7 +244,8 @@ TEST_F(Desktop, ImportRunThroughTheWidgets) {
   ASSERT_EQ(logs.size(), 1u);
   EXPECT_EQ(read_file("LOG/" + logs[0].name),
             "Exporation vers Aquitem\nImportation de : sales.txt\nBilan : 0 journées ajoutées ; débits : 1 ajoutés, 0 "
-            "modifiés, 0 supprimés ; détails vente : 0 ajoutés, 0 modifiés, 0 supprimés ; articles : 0 compteurs de stock modifiés\nFin du traitement : OK\n");
+            "modifiés, 0 supprimés ; détails vente : 0 ajoutés, 0 modifiés, 0 supprimés ; articles : 0 compteurs de "
+            "stock modifiés\nFin du traitement : OK\n");
   use_file(DEBIT);
   EXPECT_EQ(DEBIT.records(), 5);  // the fixture's four tickets and the imported one
   release_file(DEBIT);

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QtWidgets>
-
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -65,7 +64,8 @@ class Robot {
     QWidget* found = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (!w->isVisible()) continue;
-      if (name == "message" ? qobject_cast<QMessageBox*>(w) != nullptr : w->objectName() == QString::fromStdString(name))
+      if (name == "message" ? qobject_cast<QMessageBox*>(w) != nullptr
+                            : w->objectName() == QString::fromStdString(name))
         found = w;
     }
     if (!found) return;

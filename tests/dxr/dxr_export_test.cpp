@@ -5,13 +5,13 @@
 
 #include "dxr/dxr_records.h"
 #include "host/base/dates.h"
-#include "host/window/headless.h"
-#include "host/runtime/ini.h"
-#include "host/library/log_library.h"
-#include "host/runtime/paths.h"
 #include "host/base/text.h"
+#include "host/library/log_library.h"
+#include "host/runtime/ini.h"
+#include "host/runtime/paths.h"
 #include "host/runtime/text_file.h"
 #include "host/runtime/threads.h"
+#include "host/window/headless.h"
 #include "plugin/procedures.h"
 #include "tests/export_compta/sales_day_fixture.h"
 
@@ -195,10 +195,10 @@ TEST_F(DxrExport, TheWindowKeepsItsOptionsButNotTheIdentifier) {
   std::filesystem::create_directories("Temp");
   std::ofstream("Temp/old") << "x";
   HeadlessBackend& h = install_headless();
-  ASSERT_TRUE(h.add_script_text(
-      "set DATEV 04/06/2010\nset ENJOUR 5\nset IDF F1\nset CODES S2K\n"
-      "press BUTTON4\ntype EDIT 12\nkey EDIT Tab\ntype EDIT 123\nkey EDIT Tab\npress OKBUTTON\n"
-      "press OKBUTTON\nclose\n"));
+  ASSERT_TRUE(
+      h.add_script_text("set DATEV 04/06/2010\nset ENJOUR 5\nset IDF F1\nset CODES S2K\n"
+                        "press BUTTON4\ntype EDIT 12\nkey EDIT Tab\ntype EDIT 123\nkey EDIT Tab\npress OKBUTTON\n"
+                        "press OKBUTTON\nclose\n"));
   EXPORTVTESPORT2000();
   join_started_threads();
   EXPECT_TRUE(h.problems().empty()) << h.problems()[0];

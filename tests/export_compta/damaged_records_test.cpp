@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "export_compta/export_process.h"
-#include "host/store/record_store.h"
 #include "host/base/dates.h"
-#include "host/window/headless.h"
 #include "host/library/log_library.h"
 #include "host/runtime/paths.h"
+#include "host/store/record_store.h"
 #include "host/store/records.h"
+#include "host/window/headless.h"
 #include "plugin/procedures.h"
 #include "tests/export_compta/sales_day_fixture.h"
 

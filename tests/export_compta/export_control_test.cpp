@@ -4,9 +4,9 @@
 #include "export_compta/export_process.h"
 #include "host/base/dates.h"
 #include "host/base/error_state.h"
-#include "host/window/headless.h"
 #include "host/library/log_library.h"
 #include "host/runtime/paths.h"
+#include "host/window/headless.h"
 #include "plugin/procedures.h"
 #include "tests/export_compta/sales_day_fixture.h"
 
@@ -79,8 +79,9 @@ TEST_F(ExportControl, ExportsTheRangeOfNeverExportedDaysAndOnlyReportsChangedOne
   // one included.
   EXPECT_EQ(day_headers("control.csv"), (std::vector<std::string>{"E;20100603;012", "E;20100610;012"}));
   std::string text = log();
-  EXPECT_EQ(count(text, "Attention : La jounée du 05/06/2010 du magasin : 12 a été modifié. Mais elle n'est pas "
-                        "ré-exportée.\n"),
+  EXPECT_EQ(count(text,
+                  "Attention : La jounée du 05/06/2010 du magasin : 12 a été modifié. Mais elle n'est pas "
+                  "ré-exportée.\n"),
             1);
   EXPECT_EQ(count(text, "Attention"), 1);
   EXPECT_EQ(count(text, "Exportation des ventes du 03/06/2010 au 10/06/2010 dans le fichier control.csv\n"), 1);
@@ -102,7 +103,7 @@ TEST_F(ExportControl, WithoutSelectionEveryStoreIsControlled) {
   CONTROLEXPORTVTE(error, tmag, 0, "all.csv");
   EXPECT_EQ(error, 0);
   EXPECT_EQ(day_headers("all.csv"), (std::vector<std::string>{"E;20100603;012", "E;20100604;012", "E;20100605;012",
-                                                               "E;20100610;012", "E;20100604;015"}));
+                                                              "E;20100610;012", "E;20100604;015"}));
   // Everything exported and unchanged: nothing to do, the flag keeps its value.
   error = 1;
   CONTROLEXPORTVTE(error, tmag, 0, "none.csv");

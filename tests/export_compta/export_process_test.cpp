@@ -8,9 +8,9 @@
 #include "host/base/dates.h"
 #include "host/base/error_state.h"
 #include "host/base/globals.h"
-#include "host/window/headless.h"
 #include "host/library/log_library.h"
 #include "host/runtime/paths.h"
+#include "host/window/headless.h"
 #include "tests/export_compta/sales_day_fixture.h"
 
 namespace plugin {

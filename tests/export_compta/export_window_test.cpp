@@ -6,10 +6,10 @@
 
 #include "host/base/error_state.h"
 #include "host/base/globals.h"
-#include "host/window/headless.h"
 #include "host/runtime/ini.h"
 #include "host/runtime/paths.h"
 #include "host/runtime/threads.h"
+#include "host/window/headless.h"
 #include "plugin/procedures.h"
 #include "tests/export_compta/sales_day_fixture.h"
 
@@ -82,7 +82,8 @@ void change_record(RecordFile& file, const Key& key, Change&& set_key_then_chang
 int logs_ending_with(const std::string& suffix) {
   int n = 0;
   for (const FolderEntry& e : list_folder("LOG/*.*"))
-    if (e.name.size() >= suffix.size() && e.name.compare(e.name.size() - suffix.size(), suffix.size(), suffix) == 0) ++n;
+    if (e.name.size() >= suffix.size() && e.name.compare(e.name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      ++n;
   return n;
 }
 
@@ -90,10 +91,10 @@ TEST_F(ExportWindow, DayStatesThroughExportAndChanges) {
   // Before any export: complete days show 1, the incomplete day 2; most recent first,
   // every other row tinted.
   EXPECT_EQ(session("close\n"), (std::vector<Row>{{" 12", "01/07/2010", 1, true},
-                                                   {" 12", "05/06/2010", 1, false},
-                                                   {" 12", "04/06/2010", 1, true},
-                                                   {" 15", "04/06/2010", 2, false},
-                                                   {" 15", "03/06/2010", 1, true}}));
+                                                  {" 12", "05/06/2010", 1, false},
+                                                  {" 12", "04/06/2010", 1, true},
+                                                  {" 15", "04/06/2010", 2, false},
+                                                  {" 15", "03/06/2010", 1, true}}));
   EXPECT_EQ(GlobalResponse, kRequestCancelled);
 
   // Export June. The list is reloaded after the run: exported days show 3 (the member
@@ -118,22 +119,28 @@ TEST_F(ExportWindow, DayStatesThroughExportAndChanges) {
   // A digit of 5 June changes, the length of a line of 4 June changes, and the exported
   // day of store 15 becomes incomplete.
   change_record(DEBIT, DEB_K_NO_DEB, [](bool found) {
-    if (!found) DEB.NO_DEBIT = 20;
-    else DEB.NO_TICKET = 2;
+    if (!found)
+      DEB.NO_DEBIT = 20;
+    else
+      DEB.NO_TICKET = 2;
   });
   change_record(MEMBRE, MEM_K_CLIENT_MEMBRE, [](bool found) {
-    if (!found) MEM.NO_CLIENT = 5000, MEM.NO_MEMBRE = 1;
-    else MEM.NOM = cp("Lefèvres");
+    if (!found)
+      MEM.NO_CLIENT = 5000, MEM.NO_MEMBRE = 1;
+    else
+      MEM.NOM = cp("Lefèvres");
   });
   change_record(ENTVTE, EV_K_NO_ENT, [](bool found) {
-    if (!found) EV.NO_ENT = 4;
-    else EV.ETAT = 1;
+    if (!found)
+      EV.NO_ENT = 4;
+    else
+      EV.ETAT = 1;
   });
   EXPECT_EQ(session("close\n"), (std::vector<Row>{{" 12", "01/07/2010", 1, true},
-                                                   {" 12", "05/06/2010", 4, false},
-                                                   {" 12", "04/06/2010", 4, true},
-                                                   {" 15", "04/06/2010", 2, false},
-                                                   {" 15", "03/06/2010", 5, true}}));
+                                                  {" 12", "05/06/2010", 4, false},
+                                                  {" 12", "04/06/2010", 4, true},
+                                                  {" 15", "04/06/2010", 2, false},
+                                                  {" 15", "03/06/2010", 5, true}}));
 }
 
 TEST_F(ExportWindow, ASelectedRowGivesBothDatesAndFocusReloads) {
@@ -152,15 +159,15 @@ TEST_F(ExportWindow, StatesAreComputedForTheRowsShownOnly) {
   // A list two rows high: the first page is loaded at open; scrolling loads the next
   // one, whose first row is tinted again.
   EXPECT_EQ(session("close\n", 2), (std::vector<Row>{{" 12", "01/07/2010", 1, true},
-                                                      {" 12", "05/06/2010", 1, false},
-                                                      {" 12", "04/06/2010", 0, false},
-                                                      {" 15", "04/06/2010", 0, false},
-                                                      {" 15", "03/06/2010", 0, false}}));
+                                                     {" 12", "05/06/2010", 1, false},
+                                                     {" 12", "04/06/2010", 0, false},
+                                                     {" 15", "04/06/2010", 0, false},
+                                                     {" 15", "03/06/2010", 0, false}}));
   EXPECT_EQ(session("scroll LIST #4\nclose\n", 2), (std::vector<Row>{{" 12", "01/07/2010", 1, true},
-                                                                      {" 12", "05/06/2010", 1, false},
-                                                                      {" 12", "04/06/2010", 0, false},
-                                                                      {" 15", "04/06/2010", 2, true},
-                                                                      {" 15", "03/06/2010", 1, false}}));
+                                                                     {" 12", "05/06/2010", 1, false},
+                                                                     {" 12", "04/06/2010", 0, false},
+                                                                     {" 15", "04/06/2010", 2, true},
+                                                                     {" 15", "03/06/2010", 1, false}}));
 }
 
 TEST_F(ExportWindow, OptionsComeFromTheIniFileAndGoBackAtClose) {

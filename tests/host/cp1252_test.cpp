@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "host/base/cp1252.h"
+
+#include <gtest/gtest.h>
 
 namespace host {
 namespace {
@@ -15,7 +15,7 @@ TEST(Cp1252, RoundTripsEveryByte) {
 
 TEST(Cp1252, RefusesWhatItCannotHold) {
   EXPECT_FALSE(from_utf8("日本"));
-  EXPECT_FALSE(from_utf8("\xC3"));  // cut sequence
+  EXPECT_FALSE(from_utf8("\xC3"));      // cut sequence
   EXPECT_FALSE(from_utf8("\xC0\xAF"));  // overlong
   EXPECT_EQ(from_utf8_lossy("a日b"), "a?b");
 }

@@ -1,8 +1,8 @@
+#include "host/base/dates.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-
-#include "host/base/dates.h"
 
 namespace host {
 namespace {

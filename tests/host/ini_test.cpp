@@ -1,10 +1,11 @@
+#include "host/runtime/ini.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 
-#include "host/runtime/ini.h"
 #include "tests/temp_office.h"
 
 namespace host {

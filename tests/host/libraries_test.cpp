@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "host/library/data_library.h"
 #include "host/base/error_state.h"
 #include "host/base/globals.h"
-#include "host/window/headless.h"
+#include "host/library/data_library.h"
+#include "host/library/sales_update.h"
 #include "host/store/record_json.h"
 #include "host/store/records.h"
-#include "host/library/sales_update.h"
+#include "host/window/headless.h"
 #include "tests/temp_office.h"
 
 namespace host {
@@ -21,7 +21,8 @@ TEST_F(Libraries, ArticleBarCodes) {
   ASSERT_TRUE(load_records(nlohmann::json::parse(R"({"EANART": [
       {"EAN13": 2000001001035, "NO_CRITMOD": 1001, "TAILLE": 3},
       {"EAN13": 3612345678901, "NO_CRITMOD": 1001, "TAILLE": 3},
-      {"EAN13": 3600000000001, "NO_CRITMOD": 1001, "TAILLE": 4}]})")).ok);
+      {"EAN13": 3600000000001, "NO_CRITMOD": 1001, "TAILLE": 4}]})"))
+                  .ok);
   EXPECT_EQ(GENCODZABO(1001, 3), "3612345678901");
   EXPECT_EQ(GENCODZABO(1001, 4), "3600000000001");
   EXPECT_EQ(GENCODZABO(1002, 1), EANZABO(1002, 1));  // no supplier code: the internal one
@@ -36,7 +37,8 @@ TEST_F(Libraries, SalesUpdateCountsUncountedLinesOnce) {
                {"NO_DEBIT": 10, "NO_CRITMOD": 1001, "TAILLE": 3, "QTE": -5, "PV": "10", "PVT": "-50", "NO_DETVTE": 2},
                {"NO_DEBIT": 10, "NO_CRITMOD": 1001, "TAILLE": 3, "QTE": 4, "MAJ": 2, "NO_DETVTE": 3},
                {"NO_DEBIT": 20, "NO_CRITMOD": 1001, "TAILLE": 3, "QTE": 1, "NO_DETVTE": 4}]
-  })")).ok);
+  })"))
+                  .ok);
   EXPECT_EQ(P_MJ_VTE(76495, 76495, 12, 12, 0, 99, 0), 2);
   EXPECT_EQ(P_MJ_VTE(76495, 76495, 12, 12, 0, 99, 0), 0);  // already counted
   auto articles = dump_records(ARTICLE);
@@ -54,7 +56,8 @@ TEST_F(Libraries, StoreSelectionAndSubFamilyLookupWindows) {
   ASSERT_TRUE(load_records(nlohmann::json::parse(R"({
     "MAGASIN": [{"CODE_MAG": 5, "NOM": "Zabo Agen"}, {"CODE_MAG": 12, "NOM": "Zabo Pau"}, {"CODE_MAG": 999}, {"CODE_MAG": 1000}],
     "SOUS_FAMILLE": [{"CODE_RFS": "ACC", "LIBELLE": "Accessoires"}, {"CODE_RFS": "CHA"}, {"CODE_RFS": "TEX"}]
-  })")).ok);
+  })"))
+                  .ok);
   HeadlessBackend& h = install_headless();
   h.add_script_text("press NONE\npick LIST =12\npress TOGGLE\npick LIST =999\nkey LIST Space\npress OKBUTTON\n");
   uint8_t tmag[1000] = {};

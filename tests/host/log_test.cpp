@@ -19,7 +19,9 @@ TEST_F(LogTest, EachRunGetsItsOwnRenamableLog) {
     EXPECT_EQ(log.substr(log.size() - 5), "1.TXT");
     EXPECT_TRUE(names.insert(log).second);
     BOTLOG("Exportation des ventes", log);
-    BOTLOG("Exportation de la journ\xE9" "e : 04/06/2010 Magasin : 12");
+    BOTLOG(
+        "Exportation de la journ\xE9"
+        "e : 04/06/2010 Magasin : 12");
     std::string renamed = log.substr(0, log.size() - 5) + (i == 1 ? "E.INF" : "O.INF");
     ASSERT_TRUE(rename_file(log, renamed));
     EXPECT_EQ(read_file(renamed), "Exportation des ventes\nExportation de la journée : 04/06/2010 Magasin : 12\n");

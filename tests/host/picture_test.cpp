@@ -1,8 +1,9 @@
+#include "host/base/picture.h"
+
 #include <gtest/gtest.h>
 
 #include "host/base/dates.h"
 #include "host/base/decimal.h"
-#include "host/base/picture.h"
 
 namespace host {
 namespace {
@@ -79,7 +80,7 @@ TEST(Picture, ReadsBackWhatItWrites) {
       {"10:31:05", "@t4", *time_value(10, 31, 5)},
       {"00:00:00", "@t4", *time_value(0, 0, 0)},
       {"25:00:00", "@t4", std::nullopt},
-      {"3000000000:00:00", "@t4", std::nullopt},   // a run of digits too long for any field
+      {"3000000000:00:00", "@t4", std::nullopt},  // a run of digits too long for any field
       {"99999999999/06/2010", "@d6", std::nullopt},
       {"     1,234", "@n10", 1234},
       {"-000001234", "@n-010", -1234},
@@ -96,8 +97,14 @@ TEST(Decimal, ParsesScaledTextsWithinEighteenDigits) {
     std::optional<int64_t> units;
   };
   const Case cases[] = {
-      {"12.5", 2, 1250}, {"-3.20", 2, -320}, {"0.05", 2, 5}, {"7", 2, 700}, {"1.234", 2, std::nullopt},
-      {"1,5", 2, std::nullopt}, {"", 2, std::nullopt}, {"9999999999999999.99", 2, 999999999999999999},
+      {"12.5", 2, 1250},
+      {"-3.20", 2, -320},
+      {"0.05", 2, 5},
+      {"7", 2, 700},
+      {"1.234", 2, std::nullopt},
+      {"1,5", 2, std::nullopt},
+      {"", 2, std::nullopt},
+      {"9999999999999999.99", 2, 999999999999999999},
       {"333333333333333333", 2, std::nullopt},  // 18 digits, 20 in hundredths: refused, never overflowed
   };
   for (const Case& c : cases) EXPECT_EQ(parse_scaled(c.text, c.scale), c.units) << c.text;

@@ -13,8 +13,8 @@
 #include <fstream>
 
 #include "host/base/error_state.h"
-#include "host/runtime/interruption.h"
 #include "host/library/log_library.h"
+#include "host/runtime/interruption.h"
 #include "host/runtime/paths.h"
 #include "host/runtime/text_file.h"
 #include "tests/temp_office.h"
@@ -105,9 +105,9 @@ TEST_F(PublishedFileTest, NamePartsThatWouldLeaveTheFolderAreRefused) {
   const struct {
     const char* text;
     bool plain;
-  } cases[] = {{"F1", true},     {"ZABO 1", true}, {"", true},       {"a.b", true},    {"../../x", false},
-               {"..", false},    {"a/b", false},   {"a\\b", false},  {"a\nb", false},  {"a\rb", false},
-               {"\x1b[2J", false}, {"a\tb", false}, {"x\x7f", false}};
+  } cases[] = {{"F1", true},       {"ZABO 1", true}, {"", true},      {"a.b", true},   {"../../x", false},
+               {"..", false},      {"a/b", false},   {"a\\b", false}, {"a\nb", false}, {"a\rb", false},
+               {"\x1b[2J", false}, {"a\tb", false},  {"x\x7f", false}};
   for (const auto& c : cases) EXPECT_EQ(is_plain_name_part(c.text), c.plain) << c.text;
 }
 

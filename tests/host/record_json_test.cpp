@@ -1,7 +1,8 @@
+#include "host/store/record_json.h"
+
 #include <gtest/gtest.h>
 
 #include "host/base/error_state.h"
-#include "host/store/record_json.h"
 #include "host/store/records.h"
 #include "tests/temp_office.h"
 
@@ -61,7 +62,8 @@ TEST_F(RecordJson, BadInputLoadsNothingAndSaysWhere) {
        "ENTVTE record 1, field DATE_ENT: not a valid date (YYYY-MM-DD)"},
       {R"({"ENTVTE": [{"NO_ENT": 1}, {"CODE_MAG": 70000}]})",
        "ENTVTE record 1, field CODE_MAG: the value does not fit the field"},
-      {R"({"DEBIT": [{"RENDU": "1.234"}]})", "DEBIT record 0, field RENDU: \"1.234\" is not a number with at most 2 decimals"},
+      {R"({"DEBIT": [{"RENDU": "1.234"}]})",
+       "DEBIT record 0, field RENDU: \"1.234\" is not a number with at most 2 decimals"},
       {R"({"ENTVTE": [{"NO_ENT": 1}, {"NO_ENT": 1}]})", "ENTVTE record 1: Creates Duplicate Key"},
   };
   for (const auto& c : cases) {

@@ -23,8 +23,7 @@ class RecordStore : public testing_support::TempOffice {
   // NO_ENT of every record the walk reads until it ends.
   std::vector<uint32_t> walk(bool backward = false) {
     std::vector<uint32_t> seen;
-    for (backward ? ENTVTE.previous() : ENTVTE.next(); ERRORCODE() == 0;
-         backward ? ENTVTE.previous() : ENTVTE.next())
+    for (backward ? ENTVTE.previous() : ENTVTE.next(); ERRORCODE() == 0; backward ? ENTVTE.previous() : ENTVTE.next())
       seen.push_back(EV.NO_ENT);
     EXPECT_EQ(ERRORCODE(), kRecordNotAvailable);
     return seen;
@@ -169,10 +168,10 @@ TEST_F(RecordStore, AWalkSeesWritesMadeDuringIt) {
   ENTVTE.next();
   ENTVTE.next();
   ASSERT_EQ(EV.NO_ENT, 2u);
-  add_day(6, 90, 1);     // after the walk's position: seen
+  add_day(6, 90, 1);  // after the walk's position: seen
   EV.NO_ENT = 5;
   ENTVTE.get(EV_K_NO_ENT);
-  ENTVTE.del();          // deleted before it is reached: not seen
+  ENTVTE.del();  // deleted before it is reached: not seen
   EXPECT_EQ(walk(), (std::vector<uint32_t>{3, 4, 6}));
 }
 
@@ -192,11 +191,16 @@ TEST_F(RecordStore, PositionResetAndReget) {
 TEST_F(RecordStore, TextsAreFixedWidthWindows1252) {
   EV.NO_ENT = 1;
   ENTVTE.get(EV_K_NO_ENT);
-  EV.LIBELLE = "Journ\xE9" "e d'\xE9t\xE9 tr\xE8s longue, coup\xE9" "e apr\xE8s 32";
+  EV.LIBELLE =
+      "Journ\xE9"
+      "e d'\xE9t\xE9 tr\xE8s longue, coup\xE9"
+      "e apr\xE8s 32";
   ENTVTE.put();
   EV.LIBELLE.clear();
   ENTVTE.get(EV_K_NO_ENT);
-  EXPECT_EQ(EV.LIBELLE.view(), "Journ\xE9" "e d'\xE9t\xE9 tr\xE8s longue, coup\xE9");
+  EXPECT_EQ(EV.LIBELLE.view(),
+            "Journ\xE9"
+            "e d'\xE9t\xE9 tr\xE8s longue, coup\xE9");
   EXPECT_EQ(EV.LIBELLE.view().size(), 32u);
 }
 

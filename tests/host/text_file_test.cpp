@@ -1,7 +1,8 @@
+#include "host/runtime/text_file.h"
+
 #include <gtest/gtest.h>
 
 #include "host/base/error_state.h"
-#include "host/runtime/text_file.h"
 #include "tests/temp_office.h"
 
 namespace host {

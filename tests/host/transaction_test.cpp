@@ -3,8 +3,8 @@
 
 #include <chrono>
 
-#include "host/store/record_store.h"
 #include "host/base/error_state.h"
+#include "host/store/record_store.h"
 #include "host/store/records.h"
 #include "tests/temp_office.h"
 

@@ -1,8 +1,9 @@
+#include "host/window/window.h"
+
 #include <gtest/gtest.h>
 
 #include "host/base/dates.h"
 #include "host/window/headless.h"
-#include "host/window/window.h"
 #include "tests/temp_office.h"
 
 namespace host {
@@ -31,7 +32,9 @@ void run_window(WindowRun& r) {
   w.set_rows(LIST, {{{"12", 1}}, {{"15", 3}}});
   while (w.accept()) {
     switch (w.event()) {
-      case Event::kOpenWindow: r.events.push_back("open"); break;
+      case Event::kOpenWindow:
+        r.events.push_back("open");
+        break;
       case Event::kAccepted:
         r.events.push_back("accepted " + w.control(w.field()).name);
         if (w.field() == OKBUTTON) {
@@ -45,11 +48,20 @@ void run_window(WindowRun& r) {
           progress.close();
         }
         break;
-      case Event::kNewSelection: r.events.push_back("row " + std::to_string(w.control(LIST).selected)); break;
-      case Event::kAlertKey: r.events.push_back("key " + std::string(key_name(w.keycode()))); break;
-      case Event::kGainFocus: r.events.push_back("focus"); break;
-      case Event::kCloseWindow: r.events.push_back("close"); break;
-      default: break;
+      case Event::kNewSelection:
+        r.events.push_back("row " + std::to_string(w.control(LIST).selected));
+        break;
+      case Event::kAlertKey:
+        r.events.push_back("key " + std::string(key_name(w.keycode())));
+        break;
+      case Event::kGainFocus:
+        r.events.push_back("focus");
+        break;
+      case Event::kCloseWindow:
+        r.events.push_back("close");
+        break;
+      default:
+        break;
     }
   }
   w.close();
@@ -57,23 +69,23 @@ void run_window(WindowRun& r) {
 
 TEST(HeadlessWindow, AScriptDrivesTheWindowAndTheTranscriptShowsIt) {
   HeadlessBackend& h = install_headless();
-  ASSERT_TRUE(h.add_script_text(
-      "set DATED 04/06/2010\n"
-      "# a comment\n"
-      "set DATED 31/02/2010\n"  // refused: not a date
-      "tick SELECTMAG\n"
-      "pick LIST =15\n"
-      "key LIST CtrlF5\n"
-      "key LIST F3\n"  // the list does not react to F3
-      "focus\n"
-      "press OKBUTTON\n"
-      "answer No\n"));
+  ASSERT_TRUE(
+      h.add_script_text("set DATED 04/06/2010\n"
+                        "# a comment\n"
+                        "set DATED 31/02/2010\n"  // refused: not a date
+                        "tick SELECTMAG\n"
+                        "pick LIST =15\n"
+                        "key LIST CtrlF5\n"
+                        "key LIST F3\n"  // the list does not react to F3
+                        "focus\n"
+                        "press OKBUTTON\n"
+                        "answer No\n"));
   WindowRun r;
   run_window(r);
   EXPECT_EQ(r.dated, 76495);
   EXPECT_EQ(r.selectmag, 1);
-  EXPECT_EQ(r.events, (std::vector<std::string>{"open", "accepted DATED", "accepted SELECTMAG", "row 2",
-                                                "key CtrlF5", "focus", "accepted OKBUTTON", "no", "close"}));
+  EXPECT_EQ(r.events, (std::vector<std::string>{"open", "accepted DATED", "accepted SELECTMAG", "row 2", "key CtrlF5",
+                                                "focus", "accepted OKBUTTON", "no", "close"}));
   EXPECT_EQ(r.timer_events, 1000);
   ASSERT_EQ(h.messages().size(), 1u);
   EXPECT_EQ(h.messages()[0].text, "Continuer ?");
@@ -90,8 +102,8 @@ TEST(HeadlessWindow, AScriptDrivesTheWindowAndTheTranscriptShowsIt) {
 TEST(HeadlessWindow, ReportsScriptLinesItCannotRead) {
   HeadlessBackend& h = install_headless();
   EXPECT_FALSE(h.add_script_text("wiggle DATED\npress\n"));
-  EXPECT_EQ(h.problems(), (std::vector<std::string>{"line 1: cannot read \"wiggle DATED\"",
-                                                    "line 2: cannot read \"press\""}));
+  EXPECT_EQ(h.problems(),
+            (std::vector<std::string>{"line 1: cannot read \"wiggle DATED\"", "line 2: cannot read \"press\""}));
 }
 
 }  // namespace

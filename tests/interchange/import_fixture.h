@@ -11,10 +11,10 @@
 
 #include "host/base/error_state.h"
 #include "host/base/globals.h"
-#include "host/window/headless.h"
 #include "host/library/log_library.h"
 #include "host/runtime/paths.h"
 #include "host/store/record_json.h"
+#include "host/window/headless.h"
 #include "plugin/procedures.h"
 #include "tests/export_compta/sales_day_fixture.h"
 

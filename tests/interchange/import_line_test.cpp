@@ -1,12 +1,13 @@
 // The import's rules that need no record store: the columns of a line, the comparison of
 // stored tickets and detail lines with the file's, and the stock counter moves.
+#include "interchange/import_line.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "host/base/cp1252.h"
-#include "interchange/import_line.h"
 
 namespace plugin {
 namespace {
@@ -15,9 +16,10 @@ using namespace host;
 
 // A valid sales line of 26 columns; `column` n (from 1) replaced by `value` when given.
 std::string sales_line(int column = 0, const std::string& value = "") {
-  std::vector<std::string> c = {"04/06/2010", "17", "2", "45", "3", "1.50", "ESP", "10.00", "CB", "5.00", "", "0",
-                                "", "0", "12", "2", "4.00", "8.00", "2.10", "A01", "1234567890123", "0",
-                                "14:05:00", "ticket", "article", "1"};
+  std::vector<std::string> c = {"04/06/2010", "17",       "2",      "45",      "3",    "1.50", "ESP",
+                                "10.00",      "CB",       "5.00",   "",        "0",    "",     "0",
+                                "12",         "2",        "4.00",   "8.00",    "2.10", "A01",  "1234567890123",
+                                "0",          "14:05:00", "ticket", "article", "1"};
   if (column) c[column - 1] = value;
   std::string line;
   for (size_t i = 0; i < c.size(); ++i) line += (i ? ";" : "") + c[i];
@@ -93,8 +95,8 @@ TEST(ImportLine, WholeNumbersAndYears) {
 }
 
 TEST(ImportLine, ComparesTicketsOnTheFieldsTheFileCarries) {
-  TicketFields line{3, 150, {Text<3>("ESP"), Text<3>("CB"), Text<3>(""), Text<3>("")}, {1000, 500, 0, 0},
-                    Text<20>("ticket")};
+  TicketFields line{
+      3, 150, {Text<3>("ESP"), Text<3>("CB"), Text<3>(""), Text<3>("")}, {1000, 500, 0, 0}, Text<20>("ticket")};
   DebitRecord stored{};
   stored.NO_DEBIT = 9;
   stored.NO_CLIENT = 4;
@@ -102,10 +104,9 @@ TEST(ImportLine, ComparesTicketsOnTheFieldsTheFileCarries) {
   EXPECT_EQ(stored.MAJ, 2);
   EXPECT_EQ(stored.NO_CLIENT, 4u);  // a field the file does not carry stays
   EXPECT_TRUE(same_ticket(stored, line));
-  for (auto change : std::vector<void (*)(DebitRecord&)>{[](DebitRecord& t) { t.CODE_DEB = 4; },
-                                                         [](DebitRecord& t) { t.MONTANT4.units = 1; },
-                                                         [](DebitRecord& t) { t.TYPE_REG2 = "CHQ"; },
-                                                         [](DebitRecord& t) { t.LIB = "autre"; }}) {
+  for (auto change : std::vector<void (*)(DebitRecord&)>{
+           [](DebitRecord& t) { t.CODE_DEB = 4; }, [](DebitRecord& t) { t.MONTANT4.units = 1; },
+           [](DebitRecord& t) { t.TYPE_REG2 = "CHQ"; }, [](DebitRecord& t) { t.LIB = "autre"; }}) {
     DebitRecord changed = stored;
     change(changed);
     EXPECT_FALSE(same_ticket(changed, line));
@@ -131,8 +132,8 @@ TEST(ImportLine, StockCountersStopAtZeroAndAtTheirLimit) {
     int64_t q;
     uint16_t after;
   };
-  const Case cases[] = {{5, 3, 8},         {5, -3, 2},  {5, -5, 0}, {5, -9, 0},
-                        {0, -1, 0},        {65530, 10, 65535},      {65535, 1, 65535}, {7, 0, 7}};
+  const Case cases[] = {{5, 3, 8},  {5, -3, 2},         {5, -5, 0},        {5, -9, 0},
+                        {0, -1, 0}, {65530, 10, 65535}, {65535, 1, 65535}, {7, 0, 7}};
   for (const Case& c : cases) EXPECT_EQ(stock_counter_moved(c.counter, c.q), c.after) << c.counter << " " << c.q;
 }
 

@@ -66,10 +66,12 @@ TEST_F(ImportSafety, FilesThatCannotBeImportedChangeNothing) {
       {"folder.txt", "Erreur d'ouverture du fichier folder.txt : "},
       {"/dev/null", "Erreur d'ouverture du fichier /dev/null : Not an ordinary file"},
       {"missing.txt", "Erreur d'ouverture du fichier missing.txt : File Not Found"},
-      {"year.txt", "Erreur : le fichier year.txt n'est pas un fichier de ventes (ligne 1 : la colonne 1 n'est pas "
-                   "une date : 04/06/10)"},
-      {"accounting.csv", "Erreur : le fichier accounting.csv n'est pas un fichier de ventes (ligne 1 : 3 colonnes "
-                         "au lieu de 26)"},
+      {"year.txt",
+       "Erreur : le fichier year.txt n'est pas un fichier de ventes (ligne 1 : la colonne 1 n'est pas "
+       "une date : 04/06/10)"},
+      {"accounting.csv",
+       "Erreur : le fichier accounting.csv n'est pas un fichier de ventes (ligne 1 : 3 colonnes "
+       "au lieu de 26)"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(import_file(c.file), 1) << c.file;
@@ -105,8 +107,9 @@ TEST_F(ImportSafety, EveryLineEndAndAByteOrderMarkReadTheSameLines) {
     EXPECT_EQ(import_file("variant.txt"), 0) << f.name;
     std::vector<std::string> log = new_log_lines();
     ASSERT_EQ(log.size(), 2u) << f.name;
-    EXPECT_EQ(log[1], "Bilan : 0 journées ajoutées ; débits : 0 ajoutés, 0 modifiés, 0 supprimés ; détails vente : 0 "
-                      "ajoutés, 0 modifiés, 0 supprimés ; articles : 0 compteurs de stock modifiés")
+    EXPECT_EQ(log[1],
+              "Bilan : 0 journées ajoutées ; débits : 0 ajoutés, 0 modifiés, 0 supprimés ; détails vente : 0 "
+              "ajoutés, 0 modifiés, 0 supprimés ; articles : 0 compteurs de stock modifiés")
         << f.name;
   }
 }
@@ -173,8 +176,7 @@ TEST_F(ImportSafety, TheFirstFailedWriteTakesTheWholeRunBack) {
     sqlite3_close(db);
   }
   new_log_lines();
-  std::vector<std::string> file = {sale(5, 2, 1, "20"), sale(6, 1, 1, "10"), sale(7, 1, 1, "10"),
-                                   sale(8, 1, 1, "10")};
+  std::vector<std::string> file = {sale(5, 2, 1, "20"), sale(6, 1, 1, "10"), sale(7, 1, 1, "10"), sale(8, 1, 1, "10")};
   EXPECT_EQ(import(file), 1);
   EXPECT_EQ(GlobalResponse, kRequestCancelled);
   std::vector<std::string> log = new_log_lines();
@@ -209,8 +211,9 @@ TEST_F(ImportSafety, ALineRemovedAtTheSourceGoesHereToo) {
   ASSERT_EQ(log.size(), 4u);
   EXPECT_EQ(log[1], "Modification du débit de la Vente du 04/06/2010 magasin 12 caisse 1 débit 1");
   EXPECT_EQ(log[2], "Suppression du détail vente n° 3 de la Vente du 04/06/2010 magasin 00012 caisse 1 débit 1");
-  EXPECT_EQ(log[3], "Bilan : 0 journées ajoutées ; débits : 0 ajoutés, 1 modifiés, 0 supprimés ; détails vente : 0 "
-                    "ajoutés, 0 modifiés, 1 supprimés ; articles : 1 compteurs de stock modifiés");
+  EXPECT_EQ(log[3],
+            "Bilan : 0 journées ajoutées ; débits : 0 ajoutés, 1 modifiés, 0 supprimés ; détails vente : 0 "
+            "ajoutés, 0 modifiés, 1 supprimés ; articles : 1 compteurs de stock modifiés");
   EXPECT_EQ(counts(), (Counts{1, 1, 2}));
   EXPECT_EQ(sold(), 3);
   use_file(OBJECTIF);
@@ -246,7 +249,8 @@ TEST_F(ImportSafety, ALineOfAHundredMegabytesKeepsMemoryFlat) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    struct rusage before {}, after {};
+    struct rusage before {
+    }, after{};
     getrusage(RUSAGE_SELF, &before);
     install_headless();
     LOGBOTNAMEFILE();

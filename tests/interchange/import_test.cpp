@@ -11,14 +11,14 @@
 #include <fstream>
 #include <thread>
 
-#include "host/store/record_store.h"
 #include "host/base/error_state.h"
 #include "host/base/globals.h"
-#include "host/window/headless.h"
+#include "host/base/picture.h"
 #include "host/library/log_library.h"
 #include "host/runtime/paths.h"
-#include "host/base/picture.h"
 #include "host/store/record_json.h"
+#include "host/store/record_store.h"
+#include "host/window/headless.h"
 #include "interchange/line_splitter.h"
 #include "plugin/procedures.h"
 #include "tests/export_compta/sales_day_fixture.h"
@@ -40,9 +40,9 @@ TEST(LineSplitter, SplitsAtSeparatorsOutsideQuotes) {
       {"a;b;c", 3, {"a", "b", "c"}},
       {" a ; b   ", 2, {"a", "b"}},
       {"a;;c", 3, {"a", "", "c"}},
-      {"\"x;y\";z", 2, {"x;y", "z"}},         // quotes around a field go, its separator stays
-      {"a;\"b\"", 2, {"a", "\"b\""}},          // the last field keeps its quotes
-      {"a;b\"c;d", 2, {"a", "b\"c;d"}},        // an open quote holds the rest together
+      {"\"x;y\";z", 2, {"x;y", "z"}},    // quotes around a field go, its separator stays
+      {"a;\"b\"", 2, {"a", "\"b\""}},    // the last field keeps its quotes
+      {"a;b\"c;d", 2, {"a", "b\"c;d"}},  // an open quote holds the rest together
       {"\"12' b\";c", 2, {"12' b", "c"}},
       {"", 1, {""}},
       {std::string(45, 'x') + ";y", 2, {std::string(40, 'x'), "y"}},
@@ -111,9 +111,9 @@ TEST_F(Import, BuildsDaysTicketsLinesCountersAndTotals) {
   EXPECT_FLOAT_EQ(objectives[0]["REALISE"].get<float>(), 32.0f);
   release_file(ENTVTE);
   EXPECT_EQ(new_log_lines(), (std::vector<std::string>{"Importation de : in.txt",
-                                                        "Bilan : 1 journées ajoutées ; débits : 2 ajoutés, 0 modifiés, "
-                                                        "0 supprimés ; détails vente : 3 ajoutés, 0 modifiés, 0 "
-                                                        "supprimés ; articles : 1 compteurs de stock modifiés"}));
+                                                       "Bilan : 1 journées ajoutées ; débits : 2 ajoutés, 0 modifiés, "
+                                                       "0 supprimés ; détails vente : 3 ajoutés, 0 modifiés, 0 "
+                                                       "supprimés ; articles : 1 compteurs de stock modifiés"}));
 }
 
 TEST_F(Import, ReimportingChangesNothingUnlessTheFileChanged) {
@@ -121,14 +121,15 @@ TEST_F(Import, ReimportingChangesNothingUnlessTheFileChanged) {
   new_log_lines();
   EXPECT_EQ(import(kFile), 0);
   EXPECT_EQ(new_log_lines(), (std::vector<std::string>{"Importation de : in.txt",
-                                                        "Bilan : 0 journées ajoutées ; débits : 0 ajoutés, 0 modifiés, "
-                                                        "0 supprimés ; détails vente : 0 ajoutés, 0 modifiés, 0 "
-                                                        "supprimés ; articles : 0 compteurs de stock modifiés"}));
+                                                       "Bilan : 0 journées ajoutées ; débits : 0 ajoutés, 0 modifiés, "
+                                                       "0 supprimés ; détails vente : 0 ajoutés, 0 modifiés, 0 "
+                                                       "supprimés ; articles : 0 compteurs de stock modifiés"}));
   // A changed payment and a changed line: one modification line each.
   std::vector<std::string> changed = kFile;
   for (int i = 1; i < 3; ++i) changed[i].replace(changed[i].find(";ESP;20;"), 8, ";ESP;30;");
-  changed[0] = "04/06/2010;00012;1;5;3;0.5;ESP;30;CB;12.5;;0;;0;4;3;19.9;59.7;9.95;12;2000001001028;3612345678901;"
-               "10:31:05;Ticket 5;Derby 012;1";
+  changed[0] =
+      "04/06/2010;00012;1;5;3;0.5;ESP;30;CB;12.5;;0;;0;4;3;19.9;59.7;9.95;12;2000001001028;3612345678901;"
+      "10:31:05;Ticket 5;Derby 012;1";
   EXPECT_EQ(import(changed), 1);  // the ticket no longer balances: see the synchronisation line
   std::vector<std::string> log = new_log_lines();
   ASSERT_EQ(log.size(), 5u);
@@ -195,8 +196,9 @@ TEST_F(Import, UnresolvedArticlesTakeTheFileSubFamilyWhenAsked) {
   std::vector<std::string> log = new_log_lines();
   ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[1], "Erreur modèle Vente du 04/06/2010 magasin 12 caisse 1 débit 1");
-  EXPECT_EQ(log[2], "Bilan : 1 journées ajoutées ; débits : 1 ajoutés, 0 modifiés, 0 supprimés ; détails vente : 3 "
-                    "ajoutés, 0 modifiés, 0 supprimés ; articles : 0 compteurs de stock modifiés");
+  EXPECT_EQ(log[2],
+            "Bilan : 1 journées ajoutées ; débits : 1 ajoutés, 0 modifiés, 0 supprimés ; détails vente : 3 "
+            "ajoutés, 0 modifiés, 0 supprimés ; articles : 0 compteurs de stock modifiés");
 }
 
 TEST_F(Import, TheEndOfAGroupDeletesTheTicketsAfterItsHighestOne) {
@@ -211,8 +213,9 @@ TEST_F(Import, TheEndOfAGroupDeletesTheTicketsAfterItsHighestOne) {
   std::vector<std::string> log = new_log_lines();
   ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[1], "Suppression du débit de la Vente du 04/06/2010 magasin 12 caisse 1 débit 3");
-  EXPECT_EQ(log[2], "Bilan : 0 journées ajoutées ; débits : 0 ajoutés, 0 modifiés, 1 supprimés ; détails vente : 0 "
-                    "ajoutés, 0 modifiés, 1 supprimés ; articles : 0 compteurs de stock modifiés");
+  EXPECT_EQ(log[2],
+            "Bilan : 0 journées ajoutées ; débits : 0 ajoutés, 0 modifiés, 1 supprimés ; détails vente : 0 "
+            "ajoutés, 0 modifiés, 1 supprimés ; articles : 0 compteurs de stock modifiés");
   use_file(DEBIT);
   json tickets = dump(DEBIT);
   release_file(DEBIT);
@@ -225,13 +228,13 @@ TEST_F(Import, TheEndOfAGroupDeletesTheTicketsAfterItsHighestOne) {
 TEST_F(Import, BadLinesAreRefusedWithTheirReason) {
   const std::string good = kFile[3];
   std::vector<std::string> lines = {
-      "04/06/2010;12;1;6",                                                              // 2: too few columns
-      "31/02/2010;00012;1;6;0;0;ESP;0.5;;0;;0;;0;0;0;0;0;0;;0;0;00:00:00;;;0",         // 3: not a date
-      "04/06/2010;00012;300;6;0;0;ESP;0.5;;0;;0;;0;0;0;0;0;0;;0;0;00:00:00;;;0",       // 4: till above 255
-      "04/06/2010;00012;1;6;0;0;ESP;0.5;;0;;0;;0;0;x;0;0;0;;0;0;00:00:00;;;1",         // 5: quantity
-      "04/06/2010;00012;1;6;0;0;ESP;1,5;;0;;0;;0;0;0;0;0;0;;0;0;00:00:00;;;0",         // 6: amount
-      "04/06/2010;00012;1;6;0;0;ESP;0.5;;0;;0;;0;0;0;0;0;0;;0;0;25:00:00;;;0",         // 7: time
-      "04/06/2010;70000;1;6;0;0;ESP;0.5;;0;;0;;0;0;0;0;0;0;;0;0;00:00:00;;;0",         // 8: store
+      "04/06/2010;12;1;6",                                                        // 2: too few columns
+      "31/02/2010;00012;1;6;0;0;ESP;0.5;;0;;0;;0;0;0;0;0;0;;0;0;00:00:00;;;0",    // 3: not a date
+      "04/06/2010;00012;300;6;0;0;ESP;0.5;;0;;0;;0;0;0;0;0;0;;0;0;00:00:00;;;0",  // 4: till above 255
+      "04/06/2010;00012;1;6;0;0;ESP;0.5;;0;;0;;0;0;x;0;0;0;;0;0;00:00:00;;;1",    // 5: quantity
+      "04/06/2010;00012;1;6;0;0;ESP;1,5;;0;;0;;0;0;0;0;0;0;;0;0;00:00:00;;;0",    // 6: amount
+      "04/06/2010;00012;1;6;0;0;ESP;0.5;;0;;0;;0;0;0;0;0;0;;0;0;25:00:00;;;0",    // 7: time
+      "04/06/2010;70000;1;6;0;0;ESP;0.5;;0;;0;;0;0;0;0;0;0;;0;0;00:00:00;;;0",    // 8: store
   };
   lines.insert(lines.begin(), good);
   EXPECT_EQ(import(lines), 1);

@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "host/store/record_store.h"
 #include "host/base/dates.h"
 #include "host/base/globals.h"
-#include "host/window/headless.h"
 #include "host/runtime/ini.h"
 #include "host/runtime/paths.h"
-#include "host/store/record_json.h"
 #include "host/runtime/threads.h"
+#include "host/store/record_json.h"
+#include "host/store/record_store.h"
+#include "host/window/headless.h"
 #include "plugin/procedures.h"
 #include "tests/export_compta/sales_day_fixture.h"
 
@@ -58,21 +58,24 @@ TEST_F(ImportWindow, ChecksThenImportsAndKeepsItsOptions) {
   EXPECT_EQ(GETINI(kSection, "igencod", "?", kIni), "0");
   EXPECT_TRUE(list_folder("LOG/*.*").empty());
   // F3 on the sub-family opens the lookup; two imports, two logs.
-  session("key CODE_RFS F3\npick LIST =ACC\npress SELECTBUTTON\ntick CONSERRFS\nset NFICHIER sales.txt\n"
-          "press OKBUTTON\npress OKBUTTON\nclose\n");
+  session(
+      "key CODE_RFS F3\npick LIST =ACC\npress SELECTBUTTON\ntick CONSERRFS\nset NFICHIER sales.txt\n"
+      "press OKBUTTON\npress OKBUTTON\nclose\n");
   EXPECT_EQ(GETINI(kSection, "code_rfs", "?", kIni), "ACC");
   EXPECT_EQ(GETINI(kSection, "ConserRFS", "?", kIni), "1");
   std::vector<FolderEntry> logs = list_folder("LOG/*O.INF");
   ASSERT_EQ(logs.size(), 2u);
   EXPECT_EQ(read_file("LOG/" + logs[0].name),
             "Exporation vers Aquitem\nImportation de : sales.txt\nBilan : 1 journées ajoutées ; débits : 1 ajoutés, 0 "
-            "modifiés, 0 supprimés ; détails vente : 0 ajoutés, 0 modifiés, 0 supprimés ; articles : 0 compteurs de stock modifiés\nFin du traitement : OK\n");
+            "modifiés, 0 supprimés ; détails vente : 0 ajoutés, 0 modifiés, 0 supprimés ; articles : 0 compteurs de "
+            "stock modifiés\nFin du traitement : OK\n");
 }
 
 // A store's sales exported by the interchange export and imported into another office
 // that knows the same articles come back field by field.
 TEST(ImportRoundTrip, ExportedSalesComeBackTheSame) {
-  std::string base = (std::filesystem::temp_directory_path() / ("zabo-roundtrip-" + std::to_string(::getpid()))).string();
+  std::string base =
+      (std::filesystem::temp_directory_path() / ("zabo-roundtrip-" + std::to_string(::getpid()))).string();
   std::filesystem::create_directories(base + "/from");
   std::filesystem::create_directories(base + "/to");
   std::filesystem::path previous = std::filesystem::current_path();
@@ -124,11 +127,11 @@ TEST(ImportRoundTrip, ExportedSalesComeBackTheSame) {
     std::sort(out.begin(), out.end());
     return out;
   };
-  const std::vector<const char*> ticket_fields = {"CAISSE", "NO_TICKET", "CODE_DEB", "RENDU", "TYPE_REG1", "MONTANT1",
-                                                  "TYPE_REG2", "MONTANT2", "TYPE_REG3", "MONTANT3", "TYPE_REG4",
-                                                  "MONTANT4", "LIB"};
-  const std::vector<const char*> line_fields = {"CODE_VEND", "QTE", "PV", "PVT", "PA", "CODE_EAN", "CODE_RFS", "HEURE",
-                                                "LIB"};
+  const std::vector<const char*> ticket_fields = {"CAISSE",    "NO_TICKET", "CODE_DEB", "RENDU",     "TYPE_REG1",
+                                                  "MONTANT1",  "TYPE_REG2", "MONTANT2", "TYPE_REG3", "MONTANT3",
+                                                  "TYPE_REG4", "MONTANT4",  "LIB"};
+  const std::vector<const char*> line_fields = {"CODE_VEND", "QTE",      "PV",    "PVT", "PA",
+                                                "CODE_EAN",  "CODE_RFS", "HEURE", "LIB"};
   EXPECT_EQ(project(tickets2, ticket_fields), project(tickets, ticket_fields));
   // The line whose bar code neither office knows comes back as an unresolved article
   // of the default sub-family.

@@ -6,10 +6,10 @@
 
 #include "host/base/cp1252.h"
 #include "host/base/dates.h"
-#include "host/window/headless.h"
 #include "host/library/log_library.h"
 #include "host/runtime/paths.h"
 #include "host/runtime/text_file.h"
+#include "host/window/headless.h"
 #include "interchange/interchange_format.h"
 #include "plugin/procedures.h"
 #include "tests/export_compta/sales_day_fixture.h"

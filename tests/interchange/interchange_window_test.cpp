@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host/window/headless.h"
 #include "host/runtime/ini.h"
 #include "host/runtime/paths.h"
 #include "host/runtime/threads.h"
+#include "host/window/headless.h"
 #include "plugin/procedures.h"
 #include "tests/export_compta/sales_day_fixture.h"
 
@@ -52,8 +52,9 @@ TEST_F(InterchangeWindow, DefaultsRunEveryStoreAndKeepOptions) {
   std::ofstream("Temp/old.txt") << "left over";
   // Defaults: today, 10 days, every store, the current folder, an empty mapping; the
   // mapping is typed in, store 15 stays unmapped.
-  session("press BUTTON4\ntype EDIT 12\nkey EDIT Tab\ntype EDIT 112\nkey EDIT Tab\npress OKBUTTON\n"
-          "press OKBUTTON\nclose\n");
+  session(
+      "press BUTTON4\ntype EDIT 12\nkey EDIT Tab\ntype EDIT 112\nkey EDIT Tab\npress OKBUTTON\n"
+      "press OKBUTTON\nclose\n");
   EXPECT_FALSE(file_exists("Temp/old.txt"));
   EXPECT_TRUE(file_exists("VTEN0011220100605180000.txt"));
   EXPECT_EQ(run_log("E.INF"),
@@ -96,7 +97,8 @@ TEST_F(InterchangeWindow, ASavedMappingLongerThanTheEditorHoldsIsNeverCut) {
   // 1,200 characters of other stores' pairs, then store 12's: cutting the saved value at
   // 1,000 characters would lose it, or cut its code into another one.
   std::string mapping;
-  for (int store = 100; mapping.size() < 1200; ++store) mapping += std::to_string(store) + "\t9" + std::to_string(store) + "\t";
+  for (int store = 100; mapping.size() < 1200; ++store)
+    mapping += std::to_string(store) + "\t9" + std::to_string(store) + "\t";
   mapping += "12\t4567";
   ASSERT_TRUE(PUTINI(kSection, "MappMag", mapping, kIni));
   session("press OKBUTTON\nclose\n");

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "host/base/cp1252.h"
-#include "host/window/headless.h"
 #include "host/runtime/ini.h"
+#include "host/window/headless.h"
 #include "tests/temp_office.h"
 
 namespace plugin {
@@ -31,11 +31,11 @@ TEST(ReturnList, ParsesPairsOfTabSeparatedTokens) {
       {"A\t", {}},
       {"A\t\t", {{"A", ""}}},
       {"\tB", {{"", "B"}}},
-      {"a\tb", {{"A", "b"}}},                     // Code Zabo in capitals, Code Fourn as written
-      {"A\tB   ", {{"A", "B"}}},                  // trailing blanks are not read
-      {" a\t b", {{" A", " b"}}},                 // leading blanks of a token remain
-      {"A\tB\tC", {{"A", "B"}}},                  // a last Code Zabo alone is dropped
-      {"1\t9\t2\t3", {{"2", "3"}, {"1", "9"}}},   // sorted by Code Fourn
+      {"a\tb", {{"A", "b"}}},                    // Code Zabo in capitals, Code Fourn as written
+      {"A\tB   ", {{"A", "B"}}},                 // trailing blanks are not read
+      {" a\t b", {{" A", " b"}}},                // leading blanks of a token remain
+      {"A\tB\tC", {{"A", "B"}}},                 // a last Code Zabo alone is dropped
+      {"1\t9\t2\t3", {{"2", "3"}, {"1", "9"}}},  // sorted by Code Fourn
       {host::cp("é\tx"), {{host::cp("É"), "x"}}},
       {std::string(90, 'z') + "\t1", {{std::string(80, 'Z'), "1"}}},  // cut to 80
   };
@@ -58,18 +58,18 @@ std::string edit(std::string mapping, const std::string& script, std::vector<std
 TEST_F(MappingEditor, EditsCellsAndWritesTheListBackSorted) {
   // Rows shown sorted: (A, 1), (B, 2). The first cell is being edited at once.
   std::string after = edit("b\t2\ta\t1",
-                           "type EDIT c\n"            // row 1, column 1: A becomes C
-                           "key EDIT Down\n"          // row 2, column 1
-                           "key EDIT Tab\n"           // row 2, column 2
+                           "type EDIT c\n"    // row 1, column 1: A becomes C
+                           "key EDIT Down\n"  // row 2, column 1
+                           "key EDIT Tab\n"   // row 2, column 2
                            "type EDIT 20\n"
-                           "key EDIT Tab\n"           // saving the last row's column 2 opens row 3
+                           "key EDIT Tab\n"  // saving the last row's column 2 opens row 3
                            "type EDIT d\n"
                            "key EDIT Right\n"
                            "type EDIT 4\n"
-                           "key EDIT ShiftTab\n"      // back to column 1 of row 3
-                           "key EDIT Up\n"            // row 2, column 1
-                           "key EDIT Enter\n"         // the edit field leaves the cell
-                           "key PLIST Insert\n"       // and comes back on the column last edited
+                           "key EDIT ShiftTab\n"  // back to column 1 of row 3
+                           "key EDIT Up\n"        // row 2, column 1
+                           "key EDIT Enter\n"     // the edit field leaves the cell
+                           "key PLIST Insert\n"   // and comes back on the column last edited
                            "set EDIT b\n"
                            "press OKBUTTON\n");
   EXPECT_EQ(after, "B\t20\tC\t1\tD\t4");

@@ -1,3 +1,5 @@
+#include "plugin/registration.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -5,9 +7,8 @@
 #include <cstdlib>
 #include <set>
 
-#include "tests/build_dir.h"
 #include "host/library/data_library.h"
-#include "plugin/registration.h"
+#include "tests/build_dir.h"
 
 namespace plugin {
 namespace {

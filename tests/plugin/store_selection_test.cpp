@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "plugin/store_selection.h"
+
+#include <gtest/gtest.h>
 
 namespace plugin {
 namespace {

@@ -2,12 +2,11 @@
 
 #include <QtSvg>
 #include <QtWidgets>
-
 #include <chrono>
 #include <deque>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 
 #include "host/base/cp1252.h"
 #include "host/window/window.h"
@@ -104,20 +103,34 @@ constexpr double kPixelsPerUnit = 1.6;
 std::optional<KeyCode> key_code(const QKeyEvent* e) {
   switch (e->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: return KeyCode::kEnter;
-    case Qt::Key_Escape: return KeyCode::kEscape;
-    case Qt::Key_Tab: return KeyCode::kTab;
-    case Qt::Key_Backtab: return KeyCode::kShiftTab;
-    case Qt::Key_Up: return KeyCode::kUp;
-    case Qt::Key_Down: return KeyCode::kDown;
-    case Qt::Key_Left: return KeyCode::kLeft;
-    case Qt::Key_Right: return KeyCode::kRight;
-    case Qt::Key_Insert: return KeyCode::kInsert;
-    case Qt::Key_Delete: return KeyCode::kDelete;
-    case Qt::Key_Space: return KeyCode::kSpace;
-    case Qt::Key_F3: return KeyCode::kF3;
-    case Qt::Key_F5: return (e->modifiers() & Qt::ControlModifier) ? KeyCode::kCtrlF5 : KeyCode::kF5;
-    default: return std::nullopt;
+    case Qt::Key_Enter:
+      return KeyCode::kEnter;
+    case Qt::Key_Escape:
+      return KeyCode::kEscape;
+    case Qt::Key_Tab:
+      return KeyCode::kTab;
+    case Qt::Key_Backtab:
+      return KeyCode::kShiftTab;
+    case Qt::Key_Up:
+      return KeyCode::kUp;
+    case Qt::Key_Down:
+      return KeyCode::kDown;
+    case Qt::Key_Left:
+      return KeyCode::kLeft;
+    case Qt::Key_Right:
+      return KeyCode::kRight;
+    case Qt::Key_Insert:
+      return KeyCode::kInsert;
+    case Qt::Key_Delete:
+      return KeyCode::kDelete;
+    case Qt::Key_Space:
+      return KeyCode::kSpace;
+    case Qt::Key_F3:
+      return KeyCode::kF3;
+    case Qt::Key_F5:
+      return (e->modifiers() & Qt::ControlModifier) ? KeyCode::kCtrlF5 : KeyCode::kF5;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -140,7 +153,7 @@ struct Shown {
   QDialog* dialog = nullptr;
   std::map<int, QWidget*> widgets;
   std::deque<UserEvent> events;
-  bool refreshing = false;  // widgets being filled from the controls: their signals are not the user's
+  bool refreshing = false;         // widgets being filled from the controls: their signals are not the user's
   std::vector<QObject*> watchers;  // deleted with the window, which takes them off its widgets
   bool placed = false;             // the window has its size and place (kept or given)
 };
@@ -148,7 +161,8 @@ struct Shown {
 // Forwards key presses, focus and geometry of the windows to the back-end.
 class Watcher : public QObject {
  public:
-  Watcher(QtBackend* backend, Shown* shown, int control) : QObject(nullptr), backend_(backend), shown_(shown), control_(control) {}
+  Watcher(QtBackend* backend, Shown* shown, int control)
+      : QObject(nullptr), backend_(backend), shown_(shown), control_(control) {}
   bool eventFilter(QObject* object, QEvent* event) override;
 
  private:
@@ -226,7 +240,8 @@ class QtBackend : public WindowBackend {
         // when the window is made narrow.
         std::vector<QLabel*> texts;
         for (size_t k = i; k < j; ++k)
-          if (controls[k].kind == ControlKind::kPrompt) texts.push_back(static_cast<QLabel*>(s->widgets[controls[k].id]));
+          if (controls[k].kind == ControlKind::kPrompt)
+            texts.push_back(static_cast<QLabel*>(s->widgets[controls[k].id]));
         if (texts.size() > 1)
           for (QLabel* text : texts) text->setWordWrap(false);
         row->addStretch(1);
@@ -238,16 +253,20 @@ class QtBackend : public WindowBackend {
       bool legend = c.kind == ControlKind::kImage && next && next->kind == ControlKind::kPrompt;
       bool lookup = c.kind == ControlKind::kEntry && next && next->kind == ControlKind::kButton && next->text.empty() &&
                     !next->icon.empty();
-      bool has_beside = std::any_of(controls.begin(), controls.end(), [&](const Control& b) { return b.beside == c.id; });
+      bool has_beside =
+          std::any_of(controls.begin(), controls.end(), [&](const Control& b) { return b.beside == c.id; });
       if (((legend || lookup) && same_parent) || has_beside) {
         auto* row = new QHBoxLayout;
         column_of(c)->addLayout(row);
         add(c, row);
         if (legend || lookup) add(controls[++i], row);
         add_beside(c, row);
-        if (legend) row->setStretch(1, 1);
-        else if (c.kind == ControlKind::kEntry) row->setStretch(0, 1);
-        else row->addStretch(1);  // a tick and its count read left to right
+        if (legend)
+          row->setStretch(1, 1);
+        else if (c.kind == ControlKind::kEntry)
+          row->setStretch(0, 1);
+        else
+          row->addStretch(1);  // a tick and its count read left to right
         continue;
       }
       add(c, nullptr);
@@ -320,8 +339,8 @@ class QtBackend : public WindowBackend {
     text.replace('|', '\n');
     m.setText(text);
     static const std::pair<int, QMessageBox::StandardButton> kButtons[] = {
-        {kButtonOk, QMessageBox::Ok},         {kButtonYes, QMessageBox::Yes},       {kButtonNo, QMessageBox::No},
-        {kButtonAbort, QMessageBox::Abort},   {kButtonRetry, QMessageBox::Retry},   {kButtonIgnore, QMessageBox::Ignore},
+        {kButtonOk, QMessageBox::Ok},        {kButtonYes, QMessageBox::Yes},     {kButtonNo, QMessageBox::No},
+        {kButtonAbort, QMessageBox::Abort},  {kButtonRetry, QMessageBox::Retry}, {kButtonIgnore, QMessageBox::Ignore},
         {kButtonCancel, QMessageBox::Cancel}};
     QMessageBox::StandardButtons shown;
     for (auto [ours, theirs] : kButtons)
@@ -329,8 +348,10 @@ class QtBackend : public WindowBackend {
     m.setStandardButtons(shown);
     for (auto [ours, theirs] : kButtons)
       if (box.default_button == ours) m.setDefaultButton(theirs);
-    if (box.icon == "EXCLAMATION") m.setIcon(QMessageBox::Warning);
-    else if (box.icon == "QUESTION") m.setIcon(QMessageBox::Question);
+    if (box.icon == "EXCLAMATION")
+      m.setIcon(QMessageBox::Warning);
+    else if (box.icon == "QUESTION")
+      m.setIcon(QMessageBox::Question);
     int pressed = m.exec();
     for (auto [ours, theirs] : kButtons)
       if (pressed == theirs) return ours;
@@ -527,22 +548,31 @@ class QtBackend : public WindowBackend {
         widget = group;
         break;
       }
-      case ControlKind::kPanel: return;  // frames only: the layout draws them
+      case ControlKind::kPanel:
+        return;  // frames only: the layout draws them
       case ControlKind::kImage: {
         auto* label = new QLabel;
         label->setPixmap(draw_icon(c.icon).pixmap(24, 24));
         widget = label;
         break;
       }
-      case ControlKind::kEntry: widget = make_entry(s, c); break;
-      case ControlKind::kSpin: widget = make_spin(s, c); break;
-      case ControlKind::kCheck: widget = make_check(s, c); break;
+      case ControlKind::kEntry:
+        widget = make_entry(s, c);
+        break;
+      case ControlKind::kSpin:
+        widget = make_spin(s, c);
+        break;
+      case ControlKind::kCheck:
+        widget = make_check(s, c);
+        break;
       case ControlKind::kButton:
         if (c.text.empty() && c.icon.empty()) return;  // decoration buttons
         widget = make_button(s, c);
         if (!c.parent && !row) return add_to_button_row(s, c, widget, buttons);
         break;
-      case ControlKind::kList: widget = make_list(s, c); break;
+      case ControlKind::kList:
+        widget = make_list(s, c);
+        break;
       case ControlKind::kProgress: {
         auto* bar = new QProgressBar;
         bar->setRange(c.range_low, c.range_high);
@@ -671,7 +701,8 @@ class QtBackend : public WindowBackend {
       QWidget* widget = found->second;
       widget->setEnabled(!c.disabled);
       widget->setVisible(!c.hidden);
-      if (auto* label = qobject_cast<QLabel*>(widget); label && c.kind == ControlKind::kPrompt) label->setText(qt(c.text));
+      if (auto* label = qobject_cast<QLabel*>(widget); label && c.kind == ControlKind::kPrompt)
+        label->setText(qt(c.text));
       if (auto* group = qobject_cast<QGroupBox*>(widget)) group->setTitle(qt(c.text));
       if (auto* button = qobject_cast<QPushButton*>(widget)) button->setText(qt(c.text));
       if (auto* edit = qobject_cast<QLineEdit*>(widget); edit && !edit->isModified())
