@@ -59,9 +59,7 @@ class DxrExport : public StoreSalesWalk {
 
 void DxrExport::run(std::string_view DOSSIER, std::string_view MAPMAG, std::string_view CODES) {
   // Preparation 1.
-  RETURNLIST(MAPMAG, LISTEDONNEES);
-  std::stable_sort(LISTEDONNEES.begin(), LISTEDONNEES.end(),
-                   [](const TLISTEDONNEES& a, const TLISTEDONNEES& b) { return a.ZABO.view() < b.ZABO.view(); });
+  LISTEDONNEES = mapping_by_store(MAPMAG);
   // Preparation 2 and 3: the file's name, then the file.
   file_.choose(DOSSIER, [&](int32_t date, int32_t time) { return dxr_file_name(IDF, date, time, CODES); });
   CPTADD = 0;
@@ -78,11 +76,8 @@ bool DxrExport::day_of_store() {
   MAGASIN.get(MAG_K_CODE_MAG);
   if (read_failed(MAGASIN) || ERRORCODE() != 0) return false;
   designation_ = dxr_designation(MAG.CODE_MAG, MAG.NOM.view(), MAG.VILLE.view());
-  const std::string store = std::to_string(EV.CODE_MAG);
-  auto entry = std::find_if(LISTEDONNEES.begin(), LISTEDONNEES.end(),
-                            [&](const TLISTEDONNEES& e) { return e.ZABO.clipped() == store; });
-  if (entry == LISTEDONNEES.end() || !mapped_store_code(entry->FOURN.view(), 6, mapped_code_)) {
-    BOTLOG(cp("Erreur de paramètre sur magasin ") + store);
+  if (!mapped_code_of(LISTEDONNEES, EV.CODE_MAG, 6, mapped_code_)) {
+    BOTLOG(cp("Erreur de paramètre sur magasin ") + std::to_string(EV.CODE_MAG));
     ACTION += 1000;
     MYERROR = 1;
   }

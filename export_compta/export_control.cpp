@@ -84,26 +84,21 @@ void ExportControl::open() {
 
 // Steps 4 to 7: every sales day by date then store, in batches on the window's timer.
 void ExportControl::walk() {
-  while (progress_.window.accept()) {
-    switch (progress_.window.event()) {
-      case Event::kOpenWindow:
-        ENTVTE.set(EV_K_DATE_MAG);
-        if (ERRORCODE() != 0) StandardWarning(kWarnViewOpenError);
-        GETNEXTRECORD();
-        break;
-      case Event::kTimer: {
-        ReadBatch batch;  // the batch's checksums read under one snapshot
-        progress_.RECORDSTHISCYCLE = 0;
-        while (RECORDSTATUS == 0 && progress_.RECORDSTHISCYCLE < progress_.RECORDSPERCYCLE) {
-          control_day();
-          GETNEXTRECORD();
-        }
-        break;
-      }
-      default:
-        break;
+  auto first_day = [this] {
+    ENTVTE.set(EV_K_DATE_MAG);
+    if (ERRORCODE() != 0) StandardWarning(kWarnViewOpenError);
+    GETNEXTRECORD();
+  };
+  auto days_of_one_cycle = [this] {
+    ReadBatch batch;  // the batch's checksums read under one snapshot
+    progress_.RECORDSTHISCYCLE = 0;
+    while (RECORDSTATUS == 0 && progress_.RECORDSTHISCYCLE < progress_.RECORDSPERCYCLE) {
+      control_day();
+      GETNEXTRECORD();
     }
-  }
+  };
+  // The control cannot be cancelled (its cancel control is disabled).
+  progress_.run(first_day, days_of_one_cycle, [] {});
   progress_.window.close();
   ENTVTE.send("QUICKSCAN=off");
 }

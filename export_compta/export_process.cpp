@@ -172,30 +172,19 @@ void AccountingExport::walk() {
   ENTVTE.send("QUICKSCAN=on");
   CONTROLEXPORT.stream();
   progress_.disable_cancel();
-  while (progress_.window.accept()) {
-    switch (progress_.window.event()) {
-      case Event::kOpenWindow:
-        ENTVTE.set(EV_K_MAG_DATE);
-        if (ERRORCODE() != 0) StandardWarning(kWarnViewOpenError);
-        GETNEXTRECORD();
-        break;
-      case Event::kTimer:
-        progress_.RECORDSTHISCYCLE = 0;
-        while (RECORDSTATUS == 0 && progress_.RECORDSTHISCYCLE < progress_.RECORDSPERCYCLE) {
-          process_day();
-          if (RECORDSTATUS == 0) GETNEXTRECORD();
-        }
-        break;
-      case Event::kAccepted:
-        if (progress_.cancel_pressed()) {
-          LOCALRESPONSE = 2;
-          progress_.window.post(Event::kCloseWindow);
-        }
-        break;
-      default:
-        break;
+  auto first_day = [this] {
+    ENTVTE.set(EV_K_MAG_DATE);
+    if (ERRORCODE() != 0) StandardWarning(kWarnViewOpenError);
+    GETNEXTRECORD();
+  };
+  auto days_of_one_cycle = [this] {
+    progress_.RECORDSTHISCYCLE = 0;
+    while (RECORDSTATUS == 0 && progress_.RECORDSTHISCYCLE < progress_.RECORDSPERCYCLE) {
+      process_day();
+      if (RECORDSTATUS == 0) GETNEXTRECORD();
     }
-  }
+  };
+  progress_.run(first_day, days_of_one_cycle, [this] { LOCALRESPONSE = 2; });
   progress_.window.close();
   ENTVTE.send("QUICKSCAN=off");
 }

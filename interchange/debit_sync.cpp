@@ -69,30 +69,19 @@ void DebitSync::open() {
 
 // Step 2: every sales day, in record order, in batches on the window's timer.
 void DebitSync::walk() {
-  while (progress_.window.accept()) {
-    switch (progress_.window.event()) {
-      case Event::kOpenWindow:
-        ENTVTE.set();
-        if (ERRORCODE() != 0) StandardWarning(kWarnViewOpenError);
-        GETNEXTRECORD();
-        break;
-      case Event::kTimer:
-        progress_.RECORDSTHISCYCLE = 0;
-        while (RECORDSTATUS == 0 && progress_.RECORDSTHISCYCLE < progress_.RECORDSPERCYCLE) {
-          synchronise_day();
-          if (RECORDSTATUS == 0) GETNEXTRECORD();
-        }
-        break;
-      case Event::kAccepted:
-        if (progress_.cancel_pressed()) {
-          LOCALRESPONSE = 2;
-          progress_.window.post(Event::kCloseWindow);
-        }
-        break;
-      default:
-        break;
+  auto first_day = [this] {
+    ENTVTE.set();
+    if (ERRORCODE() != 0) StandardWarning(kWarnViewOpenError);
+    GETNEXTRECORD();
+  };
+  auto days_of_one_cycle = [this] {
+    progress_.RECORDSTHISCYCLE = 0;
+    while (RECORDSTATUS == 0 && progress_.RECORDSTHISCYCLE < progress_.RECORDSPERCYCLE) {
+      synchronise_day();
+      if (RECORDSTATUS == 0) GETNEXTRECORD();
     }
-  }
+  };
+  progress_.run(first_day, days_of_one_cycle, [this] { LOCALRESPONSE = 2; });
   progress_.window.close();
 }
 

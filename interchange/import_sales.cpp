@@ -296,29 +296,18 @@ bool SalesImport::begin_transaction() {
 // Start 6: the first line when the window opens, then lines on each timer event until
 // at least 1,000 bytes were read in that step.
 void SalesImport::read_lines() {
-  while (progress_.window.accept()) {
-    switch (progress_.window.event()) {
-      case Event::kOpenWindow:
-        FICHIER_ASCII.set();
-        next_line();
-        break;
-      case Event::kTimer:
-        bytes_this_step_ = 0;
-        while (RECORDSTATUS == 0 && bytes_this_step_ < 1000) {
-          handle_line();
-          if (RECORDSTATUS == 0) next_line();
-        }
-        break;
-      case Event::kAccepted:
-        if (progress_.cancel_pressed()) {
-          LOCALRESPONSE = 2;
-          progress_.window.post(Event::kCloseWindow);
-        }
-        break;
-      default:
-        break;
+  auto first_line = [this] {
+    FICHIER_ASCII.set();
+    next_line();
+  };
+  auto lines_of_one_step = [this] {
+    bytes_this_step_ = 0;
+    while (RECORDSTATUS == 0 && bytes_this_step_ < 1000) {
+      handle_line();
+      if (RECORDSTATUS == 0) next_line();
     }
-  }
+  };
+  progress_.run(first_line, lines_of_one_step, [this] { LOCALRESPONSE = 2; });
   FICHIER_ASCII.send("QUICKSCAN=off");
 }
 

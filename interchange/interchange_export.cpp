@@ -73,16 +73,9 @@ std::string InterchangeExport::run(std::string_view DOSSIER, std::string_view MA
 // code of 5 digits at most would send the store's tickets under store 0 or a broken
 // code: it counts as no entry.
 void InterchangeExport::prepare(std::string_view MAPMAG) {
-  std::vector<TLISTEDONNEES> LISTEDONNEES;
-  RETURNLIST(MAPMAG, LISTEDONNEES);
-  std::stable_sort(LISTEDONNEES.begin(), LISTEDONNEES.end(),
-                   [](const TLISTEDONNEES& a, const TLISTEDONNEES& b) { return a.ZABO.view() < b.ZABO.view(); });
-  const std::string store = std::to_string(CODE_MAG);
-  auto entry = std::find_if(LISTEDONNEES.begin(), LISTEDONNEES.end(),
-                            [&](const TLISTEDONNEES& e) { return e.ZABO.clipped() == store; });
   int32_t mapped = 0;
-  if (entry == LISTEDONNEES.end() || !mapped_store_code(entry->FOURN.view(), 5, mapped)) {
-    BOTLOG(cp("Erreur de paramètre sur magasin ") + store);
+  if (!mapped_code_of(mapping_by_store(MAPMAG), CODE_MAG, 5, mapped)) {
+    BOTLOG(cp("Erreur de paramètre sur magasin ") + std::to_string(CODE_MAG));
     MYERROR = 1;
     ACTION += 1000;
   }

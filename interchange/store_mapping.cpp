@@ -41,6 +41,20 @@ void RETURNLIST(std::string_view DONNEES, std::vector<TLISTEDONNEES>& LISTEDONNE
                    [](const TLISTEDONNEES& a, const TLISTEDONNEES& b) { return a.FOURN.view() < b.FOURN.view(); });
 }
 
+std::vector<TLISTEDONNEES> mapping_by_store(std::string_view MAPMAG) {
+  std::vector<TLISTEDONNEES> list;
+  RETURNLIST(MAPMAG, list);
+  std::stable_sort(list.begin(), list.end(),
+                   [](const TLISTEDONNEES& a, const TLISTEDONNEES& b) { return a.ZABO.view() < b.ZABO.view(); });
+  return list;
+}
+
+bool mapped_code_of(const std::vector<TLISTEDONNEES>& list, int32_t store, int max_digits, int32_t& code) {
+  const std::string zabo = std::to_string(store);
+  auto entry = std::find_if(list.begin(), list.end(), [&](const TLISTEDONNEES& e) { return e.ZABO.clipped() == zabo; });
+  return entry != list.end() && mapped_store_code(entry->FOURN.view(), max_digits, code);
+}
+
 bool mapped_store_code(std::string_view FOURN, int max_digits, int32_t& code) {
   // The mapping list keeps a Code Fourn's leading blanks (" 12"); the code is the number.
   FOURN = host::clip(host::strip_leading(FOURN));

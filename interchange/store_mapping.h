@@ -35,6 +35,15 @@ std::vector<std::pair<std::string, std::string>> parse_mapping(std::string_view 
 // broken code.
 bool mapped_store_code(std::string_view FOURN, int max_digits, int32_t& code);
 
+// The mapping list of a mapping string (RETURNLIST), sorted by Code Zabo: the store
+// exports look their stores up by "+k_zabo".
+std::vector<TLISTEDONNEES> mapping_by_store(std::string_view MAPMAG);
+
+// The code `store` is sent under: the Code Fourn of its entry (Code Zabo = the store's
+// digits without leading zeros), read by mapped_store_code. False when the store has no
+// entry (`code` untouched) or its Code Fourn is not such a code.
+bool mapped_code_of(const std::vector<TLISTEDONNEES>& list, int32_t store, int max_digits, int32_t& code);
+
 // The editor's mapping string.
 void SAISIELIST(std::string& PCHAINE);
 

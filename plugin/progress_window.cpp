@@ -57,6 +57,27 @@ bool ProgressWindow::cancel_pressed() const {
   return window.event() == host::Event::kAccepted && window.field() == CANCEL;
 }
 
+void ProgressWindow::run(const std::function<void()>& on_open, const std::function<void()>& on_timer,
+                         const std::function<void()>& on_cancel) {
+  while (window.accept()) {
+    switch (window.event()) {
+      case host::Event::kOpenWindow:
+        on_open();
+        break;
+      case host::Event::kTimer:
+        on_timer();
+        break;
+      case host::Event::kAccepted:
+        if (!cancel_pressed()) break;
+        on_cancel();
+        window.post(host::Event::kCloseWindow);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
 void ProgressWindow::count_record(int32_t amount) {
   RECORDSPROCESSED += amount;
   RECORDSTHISCYCLE += amount;

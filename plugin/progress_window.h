@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,12 @@ class ProgressWindow {
   void set_user_text(std::string_view text);
   void disable_cancel();
   bool cancel_pressed() const;
+
+  // The walk's events until the window closes: `on_open` when it opens (the first read),
+  // `on_timer` on each timer event (one batch). The cancel control, while enabled, ends
+  // the walk: `on_cancel`, then the window closes.
+  void run(const std::function<void()>& on_open, const std::function<void()>& on_timer,
+           const std::function<void()>& on_cancel);
 
   // Counts one successfully read record (or `amount` bytes of a file read by size) and
   // shows the new percentage when it changed.
