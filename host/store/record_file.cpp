@@ -230,16 +230,16 @@ void RecordFile::get(const Key& key) {
   assert(&key.file() == this);
   if (!check_open()) return;
   int64_t row = 0;
-  switch (RecordStore::get()->get(schema_, key.index(), key_values(key.index()), buffer_, row)) {
-    case ReadResult::kFound:
-      current_rowid_ = row;
-      clear_error();
-      break;
-    case ReadResult::kNone:
-      set_error(kRecordNotFound);
-      break;
-    case ReadResult::kFailed:
-      break;
+  ReadResult result = RecordStore::get()->get(schema_, key.index(), key_values(key.index()), buffer_, row);
+  take_record(result, row);
+}
+
+void RecordFile::take_record(ReadResult result, int64_t row) {
+  if (result == ReadResult::kFound) {
+    current_rowid_ = row;
+    clear_error();
+  } else if (result == ReadResult::kNone) {
+    set_error(kRecordNotFound);
   }
 }
 
@@ -309,17 +309,7 @@ void RecordFile::reset(const Key& key, const Position& pos) {
 
 void RecordFile::reget(const Position& pos) {
   if (!check_open()) return;
-  switch (RecordStore::get()->get_row(schema_, pos.rowid, buffer_)) {
-    case ReadResult::kFound:
-      current_rowid_ = pos.rowid;
-      clear_error();
-      break;
-    case ReadResult::kNone:
-      set_error(kRecordNotFound);
-      break;
-    case ReadResult::kFailed:
-      break;
-  }
+  take_record(RecordStore::get()->get_row(schema_, pos.rowid, buffer_), pos.rowid);
 }
 
 void RecordFile::stream() {

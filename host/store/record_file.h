@@ -122,6 +122,8 @@ class RecordFile {
   int uses_ = 0;
 
   bool check_open();
+  // The record a get read becomes the current one; nothing found is 35.
+  void take_record(ReadResult result, int64_t row);
   bool begin_walk(bool backward);
   void step_walk(bool backward);
   void stop_walk();

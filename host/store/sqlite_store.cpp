@@ -171,6 +171,8 @@ class SqliteStore : public RecordStore {
   std::string walk_sql(const FileSchema& schema, const WalkSpec& spec);
   // Runs a statement that returns no rows; false (the error state set) on failure.
   bool run(sqlite3_stmt* stmt);
+  // Steps a statement that gives at most one record, read into the buffer.
+  ReadResult read_one(const FileSchema& schema, sqlite3_stmt* stmt, void* buffer, int64_t& row);
   bool commit_open_stream();
   const char* end_word() const { return dry_run() ? "ROLLBACK" : "COMMIT"; }
 
@@ -325,6 +327,10 @@ ReadResult SqliteStore::get(const FileSchema& schema, int key, const std::vector
   sqlite3_stmt* stmt = statement(statements_of(schema).get[key]);
   if (!stmt) return ReadResult::kFailed;
   for (size_t i = 0; i < values.size(); ++i) bind_value(stmt, int(i) + 1, values[i]);
+  return read_one(schema, stmt, buffer, row);
+}
+
+ReadResult SqliteStore::read_one(const FileSchema& schema, sqlite3_stmt* stmt, void* buffer, int64_t& row) {
   int rc = sqlite3_step(stmt);
   ReadResult result = ReadResult::kNone;
   if (rc == SQLITE_ROW) {
@@ -343,17 +349,8 @@ ReadResult SqliteStore::get_row(const FileSchema& schema, int64_t row, void* buf
   sqlite3_stmt* stmt = statement(statements_of(schema).get_row);
   if (!stmt) return ReadResult::kFailed;
   sqlite3_bind_int64(stmt, 1, row);
-  int rc = sqlite3_step(stmt);
-  ReadResult result = ReadResult::kNone;
-  if (rc == SQLITE_ROW) {
-    read_row(schema, stmt, buffer);
-    result = ReadResult::kFound;
-  } else if (rc != SQLITE_DONE) {
-    set_sqlite_error(rc);
-    result = ReadResult::kFailed;
-  }
-  sqlite3_reset(stmt);
-  return result;
+  int64_t same_row = 0;
+  return read_one(schema, stmt, buffer, same_row);
 }
 
 bool SqliteStore::insert(const FileSchema& schema, const void* buffer, int64_t& row) {
