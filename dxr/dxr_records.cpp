@@ -1,3 +1,5 @@
+// The DXR file's records: ticket, line and closing records, the store's designation and
+// the file's name.
 #include "dxr/dxr_records.h"
 
 #include "host/base/dates.h"

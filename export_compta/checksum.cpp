@@ -1,3 +1,5 @@
+// DONNEECRC32, one step of the sales-day checksum (the table is INITCRC32's, in the
+// header).
 #include "export_compta/checksum.h"
 
 #include "host/base/text.h"

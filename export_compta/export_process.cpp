@@ -1,3 +1,5 @@
+// EXPORTVTE, the accounting export of a range of days (AccountingExport, its steps and
+// its GETNEXTRECORD), and the hold on the records its window takes.
 #include "export_compta/export_process.h"
 
 #include <string>

@@ -1,3 +1,5 @@
+// EXPORTADD, the writer of one sales day (DayWriter, its steps and its routine RB),
+// FORMATEX and the CSV field and banking formats.
 #include "export_compta/export_writer.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// CONTROLVENTE, the debit synchronisation of the days an import changed (DebitSync,
+// its steps and its GETNEXTRECORD).
 #include "interchange/debit_sync.h"
 
 #include <string>

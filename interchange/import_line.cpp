@@ -1,3 +1,5 @@
+// The import's rules without records: reading a line's columns, comparing tickets and
+// detail lines, moving a stock counter.
 #include "interchange/import_line.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// CALCULSTOCK and MOINSTOCK, the stock counters the import keeps (ImportStock).
 #include "interchange/import_stock.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The interchange file's amounts and texts.
 #include "interchange/interchange_format.h"
 
 #include "host/base/decimal.h"

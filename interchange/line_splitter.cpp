@@ -1,3 +1,4 @@
+// FILTRE_DONNNE, the splitter of the interchange file's lines.
 #include "interchange/line_splitter.h"
 
 #include <string>

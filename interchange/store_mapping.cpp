@@ -1,3 +1,4 @@
+// RETURNLIST and the store mapping string: its pairs, and the code a store is sent under.
 #include "interchange/store_mapping.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The progress window of the record walks, and its event loop.
 #include "plugin/progress_window.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// ADD_PLUGINS, the menu entries of the module.
 #include "plugin/registration.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// The steps the windows share around their runs: emptying Temp, ending the run's log.
 #include "plugin/run_steps.h"
 
 #include "host/base/error_state.h"

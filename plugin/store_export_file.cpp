@@ -1,3 +1,4 @@
+// The file of one store's export: its name, its creation, its publication.
 #include "plugin/store_export_file.h"
 
 #include "host/base/cp1252.h"

@@ -1,3 +1,5 @@
+// The window both store exports share (GENERATIONDESFICHIER, EXPORTVTESPORT2000), its
+// INI options and the walk over the selected stores.
 #include "plugin/store_export_window.h"
 
 #include <algorithm>

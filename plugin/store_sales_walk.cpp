@@ -1,3 +1,5 @@
+// The run both store exports share (EXPORTVENTE, EXPORTVENTESPORT2000): the walk on
+// ACTION over the store's days, tickets and detail lines.
 #include "plugin/store_sales_walk.h"
 
 #include "host/base/error_state.h"

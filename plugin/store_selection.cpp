@@ -1,3 +1,5 @@
+// REMPLIRTABLEAU and ARRAYTOSTRING, the store selection string, and the count of the
+// stores it selects.
 #include "plugin/store_selection.h"
 
 #include "host/base/cp1252.h"

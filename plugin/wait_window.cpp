@@ -1,3 +1,4 @@
+// The wait window of the store exports.
 #include "plugin/wait_window.h"
 
 #include <algorithm>

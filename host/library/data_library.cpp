@@ -1,3 +1,5 @@
+// The host data library: use counters, standard warnings, window positions, menu
+// registration (INSERT_PLUGINS), bar codes (EANZABO, GENCODZABO).
 #include "host/library/data_library.h"
 
 #include <mutex>

@@ -1,3 +1,4 @@
+// The host log library: LOGBOTNAMEFILE, BOTLOG, the run logs' names.
 #include "host/library/log_library.h"
 
 #include <fcntl.h>

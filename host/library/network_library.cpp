@@ -1,3 +1,4 @@
+// The host network library: REGARDER_ERREUR.
 #include "host/library/network_library.h"
 
 #include <algorithm>

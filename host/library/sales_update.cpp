@@ -1,3 +1,4 @@
+// P_MJ_VTE, the host's sales update (SalesUpdate).
 #include "host/library/sales_update.h"
 
 #include <algorithm>
