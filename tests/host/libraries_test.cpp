@@ -26,6 +26,27 @@ TEST_F(Libraries, ArticleBarCodes) {
   EXPECT_EQ(GENCODZABO(1001, 3), "3612345678901");
   EXPECT_EQ(GENCODZABO(1001, 4), "3600000000001");
   EXPECT_EQ(GENCODZABO(1002, 1), EANZABO(1002, 1));  // no supplier code: the internal one
+  // The caller's EANART buffer and its use counter are as they were.
+  E_ART.EAN13.units = 77;
+  GENCODZABO(1001, 3);
+  EXPECT_EQ(E_ART.EAN13.units, 77);
+  EXPECT_EQ(EANART.uses(), 0);
+}
+
+TEST_F(Libraries, UseCountersOpenOnceAndCloseOnce) {
+  EXPECT_TRUE(use_file(MAGASIN));  // opens
+  EXPECT_FALSE(use_file(MAGASIN));
+  {
+    FilesInUse run({&MAGASIN, &DEBIT});
+    EXPECT_EQ(MAGASIN.uses(), 3);
+    EXPECT_TRUE(DEBIT.is_open());
+  }  // every way out releases them
+  EXPECT_EQ(MAGASIN.uses(), 2);
+  EXPECT_FALSE(DEBIT.is_open());
+  EXPECT_FALSE(release_file(MAGASIN));
+  EXPECT_TRUE(release_file(MAGASIN));  // closes
+  EXPECT_FALSE(MAGASIN.is_open());
+  EXPECT_FALSE(release_file(MAGASIN));  // nothing to release
 }
 
 TEST_F(Libraries, SalesUpdateCountsUncountedLinesOnce) {

@@ -39,6 +39,20 @@ class RecordStore : public testing_support::TempOffice {
   }
 };
 
+TEST(RecordSchema, KeysAreDeclaredAndFoundByName) {
+  const FileSchema& s = ENTVTE.schema();
+  const KeyDef& k = EV_K_DATE_MAG.def();
+  EXPECT_STREQ(k.name, "K_DATE_MAG");
+  ASSERT_EQ(k.parts.size(), 2u);
+  EXPECT_STREQ(s.fields[k.parts[0].field].name, "DATE_ENT");
+  EXPECT_TRUE(k.parts[0].descending);
+  EXPECT_STREQ(s.fields[k.parts[1].field].name, "CODE_MAG");
+  EXPECT_EQ(s.key_index("k_mag_date"), EV_K_MAG_DATE.index());  // names without regard to case
+  EXPECT_EQ(s.key_index("K_NONE"), -1);
+  // A key that names no field is a fault of the declarations: the program stops.
+  EXPECT_DEATH(FileSchema("X", "X", "X", 4, {}, {{"K_A", {{"NOPE"}}}}), "names no field NOPE");
+}
+
 TEST_F(RecordStore, WalksEveryKeyInItsOrder) {
   ENTVTE.set(EV_K_DATE_MAG);  // most recent day first, then store ascending
   EXPECT_EQ(walk(), (std::vector<uint32_t>{4, 2, 5, 3, 1}));

@@ -20,6 +20,32 @@ Pairs listed(std::string_view mapping) {
   return out;
 }
 
+TEST(StoreMapping, TheCodeAStoreIsSentUnder) {
+  const auto list = mapping_by_store("7\t00012\t17\t 42\t8\t12a\t9\t1234567");
+  struct Case {
+    int32_t store;
+    int digits;
+    bool found;
+    int32_t code;
+  };
+  const Case cases[] = {
+      {7, 5, true, 12},                           // leading zeros of the Code Fourn
+      {17, 5, true, 42},                          // leading blanks of the Code Fourn
+      {8, 5, false, -1},                          // not a number
+      {9, 5, false, -1},                          // more digits than the file has room for
+      {9, 7, true, 1234567}, {70, 5, false, -1},  // no entry: 7 is not 70
+  };
+  for (const Case& c : cases) {
+    int32_t code = -1;
+    EXPECT_EQ(mapped_code_of(list, c.store, c.digits, code), c.found) << c.store;
+    if (c.found) EXPECT_EQ(code, c.code) << c.store;
+  }
+  // Sorted by Code Zabo, as the exports look their stores up.
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(list[0].ZABO.clipped(), "17");
+  EXPECT_EQ(list[3].ZABO.clipped(), "9");
+}
+
 TEST(ReturnList, ParsesPairsOfTabSeparatedTokens) {
   struct Case {
     std::string mapping;
