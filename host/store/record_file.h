@@ -1,4 +1,4 @@
-// A host record file over one table of the database, with the host's record semantics.
+// A host record file over one table of the record store, with the host's record semantics.
 //
 // Every operation works on the file's global record buffer and leaves the runtime's
 // error state set: 0 on success, 33 when no record is available (end of a walk, or no
