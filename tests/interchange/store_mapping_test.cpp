@@ -38,7 +38,9 @@ TEST(StoreMapping, TheCodeAStoreIsSentUnder) {
   for (const Case& c : cases) {
     int32_t code = -1;
     EXPECT_EQ(mapped_code_of(list, c.store, c.digits, code), c.found) << c.store;
-    if (c.found) EXPECT_EQ(code, c.code) << c.store;
+    if (c.found) {
+      EXPECT_EQ(code, c.code) << c.store;
+    }
   }
   // Sorted by Code Zabo, as the exports look their stores up.
   ASSERT_EQ(list.size(), 4u);
