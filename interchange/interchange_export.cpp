@@ -3,6 +3,7 @@
 // receiving head office uses.
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/base/cp1252.h"
@@ -47,6 +48,7 @@ class InterchangeExport : public StoreSalesWalk {
  private:
   void prepare(std::string_view MAPMAG);
   void detail_line() override;
+  bool article_codes();
   void ticket_ends() override;
   bool worth_keeping() const override { return lines_written_ > 0; }
   std::string ticket_columns() const;
@@ -54,6 +56,7 @@ class InterchangeExport : public StoreSalesWalk {
 
   std::string BUFFS;  // the store's code in the receiving office, 5 digits
   std::string EAN = "0", GENCOD = "0";
+  std::unordered_map<int64_t, std::pair<std::string, std::string>> codes_;  // by bar code
   int64_t lines_written_ = 0;
 };
 
@@ -101,22 +104,35 @@ std::string InterchangeExport::ticket_columns() const {
 void InterchangeExport::detail_line() {
   EAN = "0";
   GENCOD = "0";
-  if (DVT.TYPE == 0) {
-    E_ART.EAN13 = DVT.CODE_EAN;
-    EANART.get(E_ART_K_EAN13);
-    if (read_failed(EANART)) return;
-    if (ERRORCODE() == 0) {
-      uint32_t NO_CRITMOD = E_ART.NO_CRITMOD;
-      uint8_t TAILLE = E_ART.TAILLE;
-      EAN = whole_number(EANZABO(NO_CRITMOD, TAILLE));
-      GENCOD = whole_number(GENCODZABO(NO_CRITMOD, TAILLE));
-    }
-  }
+  if (DVT.TYPE == 0 && !article_codes()) return;
   write(ticket_columns() + std::to_string(DVT.CODE_VEND) + ";" + std::to_string(DVT.QTE) + ";" +
         interchange_amount(DVT.PV.hundredths()) + ";" + interchange_amount(DVT.PVT.hundredths()) + ";" +
         interchange_amount(DVT.PA.hundredths()) + ";" + interchange_text(DVT.CODE_RFS.view()) + ";" + EAN + ";" +
         GENCOD + ";" + FORMAT(DVT.HEURE, "@t4") + ";" + interchange_text(DEB.LIB.view()) + ";" +
         interchange_text(DVT.LIB.view()) + ";" + std::to_string(CPTDETVTE));
+}
+
+// The internal and supplier codes of the line's article (EAN, GENCOD), when its bar code
+// is in EANART. A store sells the same articles on many lines, and nothing writes EANART
+// while the export reads: each bar code is looked up once per store. False when the
+// lookup failed (the run ends).
+bool InterchangeExport::article_codes() {
+  if (auto known = codes_.find(DVT.CODE_EAN.units); known != codes_.end()) {
+    EAN = known->second.first;
+    GENCOD = known->second.second;
+    return true;
+  }
+  E_ART.EAN13 = DVT.CODE_EAN;
+  EANART.get(E_ART_K_EAN13);
+  if (read_failed(EANART)) return false;
+  if (ERRORCODE() == 0) {
+    uint32_t NO_CRITMOD = E_ART.NO_CRITMOD;
+    uint8_t TAILLE = E_ART.TAILLE;
+    EAN = whole_number(EANZABO(NO_CRITMOD, TAILLE));
+    GENCOD = whole_number(GENCODZABO(NO_CRITMOD, TAILLE));
+  }
+  codes_.emplace(DVT.CODE_EAN.units, std::pair{EAN, GENCOD});
+  return true;
 }
 
 // A ticket without detail lines has a line of its own.
