@@ -146,6 +146,7 @@ bool RecordFile::begin_walk(bool backward) {
     set_error(kRecordNotAvailable);
     return false;
   }
+  stop_walk();  // the walk it replaces lets go of its read snapshot
   walk_ = RecordStore::get()->walk(schema_, {walk_key_, start_, backward}, start_values_, start_rowid_);
   if (!walk_) return false;
   walk_backward_ = backward;
