@@ -58,8 +58,8 @@ enum Controls {
 class DxrWindow : public StoreExportWindow {
  public:
   DxrWindow()
-      : StoreExportWindow(kSection,
-                          {ESELMAG_CHECK, BUTTON5, DOSSIER_ENTRY, BUTTON4, OKBUTTON, CANCELBUTTON, SELCOUNT}) {}
+      : StoreExportWindow(kSection, {ESELMAG_CHECK, BUTTON5, DOSSIER_ENTRY, BUTTON4, OKBUTTON, CANCELBUTTON, SELCOUNT,
+                                     GROUP1, STRING7}) {}
 
  private:
   WindowSpec window_spec() override;
@@ -87,13 +87,7 @@ WindowSpec DxrWindow::window_spec() {
       {.id = PANEL1, .kind = ControlKind::kPanel},
       {.id = GROUP1, .kind = ControlKind::kGroup},
       {.id = STRING4, .kind = ControlKind::kPrompt, .text = "Exportation des ventes du", .parent = GROUP1},
-      {.id = DATEV_ENTRY,
-       .name = "DATEV",
-       .kind = ControlKind::kEntry,
-       .picture = "@d6b",
-       .tip = "Date de vente",
-       .value = DATEV,
-       .parent = GROUP1},
+      sales_date_entry(DATEV_ENTRY),
       {.id = STRING1, .kind = ControlKind::kPrompt, .text = "avec les ", .parent = GROUP1},
       {.id = ENJOUR_ENTRY,
        .name = "ENJOUR",
@@ -111,38 +105,10 @@ WindowSpec DxrWindow::window_spec() {
        .picture = "@s6",
        .value = CODES,
        .parent = GROUP1},
-      {.id = ESELMAG_CHECK,
-       .name = "ESELMAG",
-       .kind = ControlKind::kCheck,
-       .text = cp("Sélection des magasins"),
-       .value = o.ESELMAG,
-       .parent = GROUP1},
-      {.id = STRING7, .kind = ControlKind::kPrompt, .text = "Dossier d'exportation", .parent = GROUP1},
-      {.id = DOSSIER_ENTRY,
-       .name = "DOSSIER",
-       .kind = ControlKind::kEntry,
-       .picture = "@s255",
-       .value = o.DOSSIER,
-       .parent = GROUP1},
-      {.id = BUTTON5, .name = "BUTTON5", .kind = ControlKind::kButton, .icon = "open.gif", .parent = GROUP1},
       {.id = VDC_BUTTON_B2_2, .kind = ControlKind::kButton},
       {.id = VDC_BUTTON_B2, .kind = ControlKind::kButton},
-      {.id = BUTTON4, .name = "BUTTON4", .kind = ControlKind::kButton, .text = "Mappage des magasins"},
-      {.id = OKBUTTON,
-       .name = "OKBUTTON",
-       .kind = ControlKind::kButton,
-       .text = "&Ok",
-       .icon = "Ok_petit.ico",
-       .tip = cp("Cliquer ici pour valider l'opération")},
-      {.id = CANCELBUTTON,
-       .name = "CANCELBUTTON",
-       .kind = ControlKind::kButton,
-       .text = "&Fermer",
-       .icon = "Quitter.ico",
-       .tip = cp("Cliquer ici pour fermer la fenêtre")},
-      // How many stores the tick selects, beside it.
-      {.id = SELCOUNT, .name = "SELCOUNT", .kind = ControlKind::kPrompt, .parent = GROUP1, .beside = ESELMAG_CHECK},
   };
+  for (Control& c : shared_controls()) spec.controls.push_back(std::move(c));
   spec.width = 400;
   spec.height = 190;
   return spec;

@@ -27,6 +27,7 @@
 #include "host/window/window.h"
 #include "plugin/procedures.h"
 #include "plugin/store_selection.h"
+#include "plugin/window_buttons.h"
 
 namespace plugin {
 namespace {
@@ -151,18 +152,8 @@ WindowSpec window_spec(ExportWindowState& s) {
        .text = cp("Ne pas exporter les journées déjà traitées au moins une fois"),
        .value = s.NEEXPO,
        .parent = EXPORT_GROUP},
-      {.id = OKBUTTON,
-       .name = "OKBUTTON",
-       .kind = ControlKind::kButton,
-       .text = "&Ok",
-       .icon = "Ok_petit.ico",
-       .tip = cp("Cliquer ici pour valider l'opération")},
-      {.id = CLOSEBUTTON,
-       .name = "CLOSE",
-       .kind = ControlKind::kButton,
-       .text = "&Fermer",
-       .icon = "Quitter.ico",
-       .tip = cp("Cliquer ici pour fermer la fenêtre")},
+      ok_button(OKBUTTON),
+      close_button(CLOSEBUTTON, "CLOSE"),
       // How many stores the tick selects, beside it.
       {.id = SELCOUNT,
        .name = "SELCOUNT",

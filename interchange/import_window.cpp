@@ -14,6 +14,7 @@
 #include "host/window/window.h"
 #include "plugin/procedures.h"
 #include "plugin/run_steps.h"
+#include "plugin/window_buttons.h"
 
 namespace plugin {
 namespace {
@@ -91,18 +92,8 @@ WindowSpec import_window_spec(ImportWindowState& s) {
        .text = "Importe selon des code barres de zabowin",
        .value = s.IGENCOD},
       {.id = BUTTON3, .name = "BUTTON3", .kind = ControlKind::kButton, .icon = "open.gif", .beside = NFICHIER_ENTRY},
-      {.id = OKBUTTON,
-       .name = "OKBUTTON",
-       .kind = ControlKind::kButton,
-       .text = "&Ok",
-       .icon = "Ok_petit.ico",
-       .tip = cp("Cliquer ici pour valider l'opération")},
-      {.id = CANCELBUTTON,
-       .name = "CANCELBUTTON",
-       .kind = ControlKind::kButton,
-       .text = "&Fermer",
-       .icon = "Quitter.ico",
-       .tip = cp("Cliquer ici pour fermer la fenêtre")},
+      ok_button(OKBUTTON),
+      close_button(CANCELBUTTON),
   };
   spec.width = 380;
   spec.height = 200;

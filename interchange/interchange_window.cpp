@@ -47,8 +47,8 @@ enum Controls {
 class InterchangeWindow : public StoreExportWindow {
  public:
   InterchangeWindow()
-      : StoreExportWindow(kSection,
-                          {ESELMAG_CHECK, BUTTON5, DOSSIER_ENTRY, BUTTON4, OKBUTTON, CANCELBUTTON, SELCOUNT}) {}
+      : StoreExportWindow(kSection, {ESELMAG_CHECK, BUTTON5, DOSSIER_ENTRY, BUTTON4, OKBUTTON, CANCELBUTTON, SELCOUNT,
+                                     GROUP1, STRING7}) {}
 
  private:
   WindowSpec window_spec() override;
@@ -64,13 +64,7 @@ WindowSpec InterchangeWindow::window_spec() {
       {.id = PANEL1, .kind = ControlKind::kPanel},
       {.id = GROUP1, .kind = ControlKind::kGroup},
       {.id = STRING4, .kind = ControlKind::kPrompt, .text = "Exportation des ventes du", .parent = GROUP1},
-      {.id = DATEV_ENTRY,
-       .name = "DATEV",
-       .kind = ControlKind::kEntry,
-       .picture = "@d6b",
-       .tip = "Date de vente",
-       .value = DATEV,
-       .parent = GROUP1},
+      sales_date_entry(DATEV_ENTRY),
       {.id = STRING1, .kind = ControlKind::kPrompt, .text = "avec les ", .parent = GROUP1},
       {.id = ENJOUR_SPIN,
        .name = "ENJOUR",
@@ -81,38 +75,10 @@ WindowSpec InterchangeWindow::window_spec() {
        .range_low = 0,
        .range_high = 9999},
       {.id = STRING2, .kind = ControlKind::kPrompt, .text = cp("journées précédentes"), .parent = GROUP1},
-      {.id = ESELMAG_CHECK,
-       .name = "ESELMAG",
-       .kind = ControlKind::kCheck,
-       .text = cp("Sélection des magasins"),
-       .value = o.ESELMAG,
-       .parent = GROUP1},
-      {.id = STRING7, .kind = ControlKind::kPrompt, .text = "Dossier d'exportation", .parent = GROUP1},
-      {.id = DOSSIER_ENTRY,
-       .name = "DOSSIER",
-       .kind = ControlKind::kEntry,
-       .picture = "@s255",
-       .value = o.DOSSIER,
-       .parent = GROUP1},
-      {.id = BUTTON5, .name = "BUTTON5", .kind = ControlKind::kButton, .icon = "open.gif", .parent = GROUP1},
       {.id = VDC_PANEL1, .kind = ControlKind::kPanel},
       {.id = VDC_PANEL2, .kind = ControlKind::kPanel},
-      {.id = BUTTON4, .name = "BUTTON4", .kind = ControlKind::kButton, .text = "Mappage des magasins"},
-      {.id = OKBUTTON,
-       .name = "OKBUTTON",
-       .kind = ControlKind::kButton,
-       .text = "&Ok",
-       .icon = "Ok_petit.ico",
-       .tip = cp("Cliquer ici pour valider l'opération")},
-      {.id = CANCELBUTTON,
-       .name = "CANCELBUTTON",
-       .kind = ControlKind::kButton,
-       .text = "&Fermer",
-       .icon = "Quitter.ico",
-       .tip = cp("Cliquer ici pour fermer la fenêtre")},
-      // How many stores the tick selects, beside it.
-      {.id = SELCOUNT, .name = "SELCOUNT", .kind = ControlKind::kPrompt, .parent = GROUP1, .beside = ESELMAG_CHECK},
   };
+  for (Control& c : shared_controls()) spec.controls.push_back(std::move(c));
   spec.width = 400;
   spec.height = 160;
   return spec;

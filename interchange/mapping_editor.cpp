@@ -10,6 +10,7 @@
 #include "host/runtime/ini.h"
 #include "host/window/window.h"
 #include "interchange/store_mapping.h"
+#include "plugin/window_buttons.h"
 
 namespace plugin {
 namespace {
@@ -38,18 +39,8 @@ WindowSpec editor_spec() {
       {.id = GROUP1, .kind = ControlKind::kGroup},
       {.id = PLIST, .name = "PLIST", .kind = ControlKind::kList, .format = kDesignedFormat},
       {.id = VDC_BUTTON_B2, .kind = ControlKind::kButton},
-      {.id = OKBUTTON,
-       .name = "OKBUTTON",
-       .kind = ControlKind::kButton,
-       .text = "&Ok",
-       .icon = "Ok_petit.ico",
-       .tip = cp("Cliquer ici pour valider l'opération")},
-      {.id = CANCELBUTTON,
-       .name = "CANCELBUTTON",
-       .kind = ControlKind::kButton,
-       .text = "&Annuler",
-       .icon = "annul.ico",
-       .tip = cp("Cliquer ici pour annuler l'opération")},
+      ok_button(OKBUTTON),
+      cancel_button(CANCELBUTTON),
   };
   spec.width = 300;
   spec.height = 260;

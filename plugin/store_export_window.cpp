@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "host/base/cp1252.h"
 #include "host/base/dates.h"
 #include "host/base/error_state.h"
 #include "host/library/data_library.h"
@@ -14,6 +15,7 @@
 #include "interchange/store_mapping.h"
 #include "plugin/procedures.h"
 #include "plugin/run_steps.h"
+#include "plugin/window_buttons.h"
 
 namespace plugin {
 
@@ -52,6 +54,41 @@ void for_selected_stores(StoreExportOptions& o, const std::function<void(uint16_
     MAGASIN.reset(MAG_K_CODE_MAG, at);
     MAGASIN.next();
   }
+}
+
+Control StoreExportWindow::sales_date_entry(int id) {
+  return {.id = id,
+          .name = "DATEV",
+          .kind = ControlKind::kEntry,
+          .picture = "@d6b",
+          .tip = "Date de vente",
+          .value = DATEV,
+          .parent = controls_.GROUP};
+}
+
+std::vector<Control> StoreExportWindow::shared_controls() {
+  const StoreExportControls& c = controls_;
+  return {
+      {.id = c.ESELMAG,
+       .name = "ESELMAG",
+       .kind = ControlKind::kCheck,
+       .text = cp("Sélection des magasins"),
+       .value = o.ESELMAG,
+       .parent = c.GROUP},
+      {.id = c.FOLDER_PROMPT, .kind = ControlKind::kPrompt, .text = "Dossier d'exportation", .parent = c.GROUP},
+      {.id = c.DOSSIER,
+       .name = "DOSSIER",
+       .kind = ControlKind::kEntry,
+       .picture = "@s255",
+       .value = o.DOSSIER,
+       .parent = c.GROUP},
+      {.id = c.BUTTON5, .name = "BUTTON5", .kind = ControlKind::kButton, .icon = "open.gif", .parent = c.GROUP},
+      {.id = c.BUTTON4, .name = "BUTTON4", .kind = ControlKind::kButton, .text = "Mappage des magasins"},
+      ok_button(c.OKBUTTON),
+      close_button(c.CANCELBUTTON),
+      // How many stores the tick selects, beside it.
+      {.id = c.SELCOUNT, .name = "SELCOUNT", .kind = ControlKind::kPrompt, .parent = c.GROUP, .beside = c.ESELMAG},
+  };
 }
 
 StoreExportWindow::StoreExportWindow(std::string_view section, const StoreExportControls& controls)

@@ -39,9 +39,10 @@ void write_store_export_options(std::string_view section, StoreExportOptions& o)
 // store does.
 void for_selected_stores(StoreExportOptions& o, const std::function<void(uint16_t CODE_MAG)>& export_store);
 
-// The controls the shared steps handle, by their identifiers in the derived window.
+// The controls the shared steps handle, by their identifiers in the derived window, and
+// the group and the folder's caption they sit in.
 struct StoreExportControls {
-  int ESELMAG, BUTTON5, DOSSIER, BUTTON4, OKBUTTON, CANCELBUTTON, SELCOUNT;
+  int ESELMAG, BUTTON5, DOSSIER, BUTTON4, OKBUTTON, CANCELBUTTON, SELCOUNT, GROUP, FOLDER_PROMPT;
 };
 
 class StoreExportWindow {
@@ -52,8 +53,13 @@ class StoreExportWindow {
   void run();
 
  protected:
-  // The window's design, bound to the members below.
+  // The window's design, bound to the members below; it ends with shared_controls().
   virtual host::WindowSpec window_spec() = 0;
+  // The controls both windows end with: the sales date's entry is theirs, then the
+  // selection tick, the folder and its lookup, the mapping button, Ok and Fermer, and the
+  // count of the stores the tick selects.
+  host::Control sales_date_entry(int id);
+  std::vector<host::Control> shared_controls();
   // Exports one store into the run's log (MYERROR set on failure).
   virtual void export_store(uint16_t CODE_MAG) = 0;
   // False when the fields forbid a run (the derived window says why).
