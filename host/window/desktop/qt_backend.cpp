@@ -191,87 +191,7 @@ class QtBackend : public WindowBackend {
     s->dialog->setObjectName(QString::fromStdString(w.name()));
     s->dialog->setWindowIcon(draw_icon(w.spec().icon));
     s->dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    auto* outer = new QVBoxLayout(s->dialog);
-    std::map<int, QLayout*> layouts;
-    QHBoxLayout* buttons = nullptr;
-    std::vector<Control>& controls = w.controls();
-    std::set<int> built;
-    auto column_of = [&](const Control& c) -> QBoxLayout* {
-      return c.parent && layouts.count(c.parent) ? static_cast<QBoxLayout*>(layouts[c.parent]) : outer;
-    };
-    auto add = [&](Control& c, QBoxLayout* row) {
-      build(*s, c, outer, row, layouts, buttons);
-      built.insert(c.id);
-    };
-    // The buttons drawn beside a control, after it in its row.
-    auto add_beside = [&](const Control& c, QBoxLayout* row) {
-      for (Control& b : controls)
-        if (b.beside == c.id && !built.count(b.id)) add(b, row);
-    };
-    for (size_t i = 0; i < controls.size(); ++i) {
-      Control& c = controls[i];
-      if (built.count(c.id)) continue;
-      const Control* next = i + 1 < controls.size() ? &controls[i + 1] : nullptr;
-      bool same_parent = next && next->parent == c.parent;
-      // A text and short fields that read as one sentence share a row: "Date de vente du
-      // [date] au [date]", "... du [date] avec les [10] journées précédentes".
-      if (c.kind == ControlKind::kPrompt && same_parent && short_field(*next)) {
-        auto* row = new QHBoxLayout;
-        column_of(c)->addLayout(row);
-        size_t j = i;
-        for (; j < controls.size() && controls[j].parent == c.parent &&
-               (controls[j].kind == ControlKind::kPrompt || short_field(controls[j]));
-             ++j) {
-          // Two texts in a row: the sentence ended with the first, the second starts the next.
-          if (controls[j].kind == ControlKind::kPrompt && j > i && controls[j - 1].kind == ControlKind::kPrompt) break;
-          // A text that labels a long field below starts a new row too.
-          if (controls[j].kind == ControlKind::kPrompt && j > i && j + 1 < controls.size() &&
-              controls[j + 1].kind == ControlKind::kEntry && !short_field(controls[j + 1]))
-            break;
-          add(controls[j], row);
-          add_beside(controls[j], row);
-          // A field's lookup button (an icon alone) stays beside it.
-          if (controls[j].kind != ControlKind::kPrompt && j + 1 < controls.size() &&
-              controls[j + 1].kind == ControlKind::kButton && controls[j + 1].text.empty() &&
-              !controls[j + 1].icon.empty() && controls[j + 1].parent == c.parent)
-            add(controls[++j], row);
-        }
-        // A sentence keeps its words on one line; a lone label before its field may wrap
-        // when the window is made narrow.
-        std::vector<QLabel*> texts;
-        for (size_t k = i; k < j; ++k)
-          if (controls[k].kind == ControlKind::kPrompt)
-            texts.push_back(static_cast<QLabel*>(s->widgets[controls[k].id]));
-        if (texts.size() > 1)
-          for (QLabel* text : texts) text->setWordWrap(false);
-        row->addStretch(1);
-        i = j - 1;
-        continue;
-      }
-      // An image followed by its text (a legend), or an entry followed by its button of an
-      // icon alone (folder, lookup), share a row; so does an entry with its buttons.
-      bool legend = c.kind == ControlKind::kImage && next && next->kind == ControlKind::kPrompt;
-      bool lookup = c.kind == ControlKind::kEntry && next && next->kind == ControlKind::kButton && next->text.empty() &&
-                    !next->icon.empty();
-      bool has_beside =
-          std::any_of(controls.begin(), controls.end(), [&](const Control& b) { return b.beside == c.id; });
-      if (((legend || lookup) && same_parent) || has_beside) {
-        auto* row = new QHBoxLayout;
-        column_of(c)->addLayout(row);
-        add(c, row);
-        if (legend || lookup) add(controls[++i], row);
-        add_beside(c, row);
-        if (legend)
-          row->setStretch(1, 1);
-        else if (c.kind == ControlKind::kEntry)
-          row->setStretch(0, 1);
-        else
-          row->addStretch(1);  // a tick and its count read left to right
-        continue;
-      }
-      add(c, nullptr);
-    }
-    if (buttons) outer->addLayout(buttons);
+    DialogLayout(*this, *s).lay_out();
     auto* watcher = new Watcher(this, s.get(), 0);
     s->watchers.push_back(watcher);
     s->dialog->installEventFilter(watcher);
@@ -670,6 +590,123 @@ class QtBackend : public WindowBackend {
     });
     return list;
   }
+
+  // The layout of a window's controls in its dialog: a column of rows in the controls'
+  // order, group boxes holding their children, and the rows a sentence, a legend or a
+  // field with its button make.
+  class DialogLayout {
+   public:
+    DialogLayout(QtBackend& backend, Shown& s)
+        : backend_(backend), s_(s), outer_(new QVBoxLayout(s.dialog)), controls_(s.window->controls()) {}
+
+    void lay_out() {
+      for (size_t i = 0; i < controls_.size(); ++i) {
+        Control& c = controls_[i];
+        if (built_.count(c.id)) continue;
+        if (starts_sentence(i))
+          i = sentence_row(i);
+        else if (!paired_row(i))
+          add(c, nullptr);
+      }
+      if (buttons_) outer_->addLayout(buttons_);
+    }
+
+   private:
+    const Control* next(size_t i) const { return i + 1 < controls_.size() ? &controls_[i + 1] : nullptr; }
+    bool same_parent(size_t i) const { return next(i) && next(i)->parent == controls_[i].parent; }
+    QBoxLayout* column_of(const Control& c) {
+      return c.parent && layouts_.count(c.parent) ? static_cast<QBoxLayout*>(layouts_[c.parent]) : outer_;
+    }
+    QHBoxLayout* new_row(const Control& c) {
+      auto* row = new QHBoxLayout;
+      column_of(c)->addLayout(row);
+      return row;
+    }
+    void add(Control& c, QBoxLayout* row) {
+      backend_.build(s_, c, outer_, row, layouts_, buttons_);
+      built_.insert(c.id);
+    }
+    // The buttons drawn beside a control, after it in its row.
+    void add_beside(const Control& c, QBoxLayout* row) {
+      for (Control& b : controls_)
+        if (b.beside == c.id && !built_.count(b.id)) add(b, row);
+    }
+    bool is_prompt(size_t j) const { return controls_[j].kind == ControlKind::kPrompt; }
+    // A field's lookup button: an icon alone.
+    static bool icon_button(const Control& c) {
+      return c.kind == ControlKind::kButton && c.text.empty() && !c.icon.empty();
+    }
+
+    // A text and short fields that read as one sentence share a row: "Date de vente du
+    // [date] au [date]", "... du [date] avec les [10] journées précédentes".
+    bool starts_sentence(size_t i) const { return is_prompt(i) && same_parent(i) && short_field(*next(i)); }
+    // Lays out the sentence from control i; returns the index of its last control.
+    size_t sentence_row(size_t i) {
+      const Control& c = controls_[i];
+      QHBoxLayout* row = new_row(c);
+      size_t j = i;
+      for (; j < controls_.size() && controls_[j].parent == c.parent && (is_prompt(j) || short_field(controls_[j]));
+           ++j) {
+        if (j > i && ends_sentence(j)) break;
+        add(controls_[j], row);
+        add_beside(controls_[j], row);
+        if (!is_prompt(j) && j + 1 < controls_.size() && icon_button(controls_[j + 1]) &&
+            controls_[j + 1].parent == c.parent)
+          add(controls_[++j], row);  // the field's lookup button stays beside it
+      }
+      keep_sentence_on_one_line(i, j);
+      row->addStretch(1);
+      return j - 1;
+    }
+    // Two texts in a row: the sentence ended with the first, the second starts the next.
+    // A text that labels a long field below starts a new row too.
+    bool ends_sentence(size_t j) const {
+      if (!is_prompt(j)) return false;
+      if (is_prompt(j - 1)) return true;
+      return j + 1 < controls_.size() && controls_[j + 1].kind == ControlKind::kEntry && !short_field(controls_[j + 1]);
+    }
+    // A sentence keeps its words on one line; a lone label before its field may wrap when
+    // the window is made narrow.
+    void keep_sentence_on_one_line(size_t first, size_t end) {
+      std::vector<QLabel*> texts;
+      for (size_t k = first; k < end; ++k)
+        if (is_prompt(k)) texts.push_back(static_cast<QLabel*>(s_.widgets[controls_[k].id]));
+      if (texts.size() > 1)
+        for (QLabel* text : texts) text->setWordWrap(false);
+    }
+
+    // An image followed by its text (a legend), or an entry followed by its button of an
+    // icon alone (folder, lookup), share a row; so does a control with the buttons drawn
+    // beside it. False when control i makes no such row.
+    bool paired_row(size_t& i) {
+      Control& c = controls_[i];
+      const Control* n = next(i);
+      bool legend = c.kind == ControlKind::kImage && n && n->kind == ControlKind::kPrompt;
+      bool lookup = c.kind == ControlKind::kEntry && n && icon_button(*n);
+      bool has_beside =
+          std::any_of(controls_.begin(), controls_.end(), [&](const Control& b) { return b.beside == c.id; });
+      if (!(((legend || lookup) && same_parent(i)) || has_beside)) return false;
+      QHBoxLayout* row = new_row(c);
+      add(c, row);
+      if (legend || lookup) add(controls_[++i], row);
+      add_beside(c, row);
+      if (legend)
+        row->setStretch(1, 1);
+      else if (c.kind == ControlKind::kEntry)
+        row->setStretch(0, 1);
+      else
+        row->addStretch(1);  // a tick and its count read left to right
+      return true;
+    }
+
+    QtBackend& backend_;
+    Shown& s_;
+    QVBoxLayout* outer_;
+    std::vector<Control>& controls_;
+    std::map<int, QLayout*> layouts_;
+    QHBoxLayout* buttons_ = nullptr;
+    std::set<int> built_;
+  };
 
   void finish(Shown& s, Control& c, QWidget* widget) {
     widget->setObjectName(QString::fromStdString(c.name.empty() ? "control" + std::to_string(c.id) : c.name));
