@@ -152,7 +152,11 @@ int32_t P_MJ_VTE(int32_t DATEMIN, int32_t DATEMAX, int16_t MAGMIN, int16_t MAGMA
   const ArticleRecord art = ART;
   FilesInUse files({&ENTVTE, &DEBIT, &DETVTE, &ARTICLE});
   int32_t counted = SalesUpdate(DATEMIN, DATEMAX, uint16_t(MAGMIN), uint16_t(MAGMAX)).run();
+  // A failure's reason outlives the closing of the files.
+  const int code = ERRORCODE();
+  const std::string reason = ERROR();
   files.release();
+  if (counted < 0) set_error(code, reason);
   EV = ev, DEB = deb, DVT = dvt, ART = art;
   return counted;
 }

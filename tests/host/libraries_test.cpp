@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "host/base/error_state.h"
 #include "host/base/globals.h"
@@ -71,6 +72,31 @@ TEST_F(Libraries, SalesUpdateCountsUncountedLinesOnce) {
   auto days = dump_records(ENTVTE);
   EXPECT_EQ(days[0]["ETAT"], 2);
   EXPECT_EQ(days[1]["ETAT"], 1);  // store 13 was outside the range
+}
+
+TEST_F(Libraries, SalesUpdateOnALockedHeadOfficeFailsAndChangesNothing) {
+  ASSERT_TRUE(load_records(nlohmann::json::parse(R"({
+    "ENTVTE": [{"NO_ENT": 1, "DATE_ENT": "2010-06-04", "CODE_MAG": 12, "ETAT": 1}],
+    "DEBIT": [{"NO_ENT": 1, "NO_DEBIT": 10}],
+    "DETVTE": [{"NO_DEBIT": 10, "NO_CRITMOD": 1001, "TAILLE": 3, "QTE": 2, "NO_DETVTE": 1}],
+    "ARTICLE": []
+  })"))
+                  .ok);
+  // Another workstation holds the head office for writing past the update's time-out.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open("zabowin.db", &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  EntvteRecord mine{};
+  mine.NO_ENT = 77;
+  EV = mine;
+  EXPECT_EQ(P_MJ_VTE(76495, 76495, 12, 12, 0, 99, 0), -1);
+  EXPECT_EQ(ERRORCODE(), kFileLocked);
+  EXPECT_EQ(EV.NO_ENT, 77u);  // the caller's buffer is as it was
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_EQ(dump_records(ENTVTE)[0]["ETAT"], 1);
+  EXPECT_EQ(dump_records(DETVTE)[0]["MAJ"], 0);
+  EXPECT_EQ(dump_records(ARTICLE).size(), 0u);
 }
 
 TEST_F(Libraries, StoreSelectionAndSubFamilyLookupWindows) {
