@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include "host/base/error_state.h"
+#include "host/store/database_location.h"
+#include "host/store/pg_store.h"
 #include "host/store/record_file.h"
 #include "host/store/sqlite_store.h"
 
@@ -19,7 +22,15 @@ std::unique_ptr<RecordStore>& instance() {
 
 RecordStore* RecordStore::get() {
   auto& store = instance();
-  if (!store) store = open_sqlite_store();
+  if (store) return store.get();
+  std::string url = database_url();
+  if (url.empty())
+    store = open_sqlite_store();
+  else if (is_postgresql_url(url))
+    store = open_pg_store(url);
+  else
+    set_error(kAccessDenied,
+              "Unknown database " + shown_url(url) + ": a PostgreSQL URL (postgresql://...) is expected");
   return store.get();
 }
 

@@ -13,7 +13,8 @@
 // key, 5 when access is denied, 90 for any other failure of the engine.
 //
 // One store is open per process, on the head office of the current folder: SQLite in
-// "zabowin.db" (sqlite_store.cpp), the one engine today.
+// "zabowin.db" (sqlite_store.cpp), or the PostgreSQL server the head office names
+// (pg_store.cpp, database_location.h).
 #pragma once
 
 #include <cstdint>

@@ -9,11 +9,12 @@
 #include "host/base/cp1252.h"
 #include "host/base/error_state.h"
 #include "host/store/record_layout.h"
+#include "host/store/sql_text.h"
 
 namespace host {
 namespace {
 
-std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+constexpr SqlStyle kSqliteSql{"?", true};
 
 void bind_value(sqlite3_stmt* stmt, int index, const FieldValue& v) {
   if (!v.is_text) {
@@ -74,44 +75,6 @@ void bind_fields(const FileSchema& schema, sqlite3_stmt* stmt, const void* buffe
         break;
     }
   }
-}
-
-// The condition "row comes at or after (strict: after) the start values in the walk's
-// order", as nested comparisons that SQLite can run as an index range. Values are bound
-// as ?1..?n, the row number as ?n+1.
-std::string where_from(const FileSchema& schema, int key, bool backward, bool strict, bool with_rowid) {
-  struct Column {
-    std::string name;
-    bool greater_is_after;
-  };
-  std::vector<Column> columns;
-  if (key >= 0)
-    for (const KeyPart& part : schema.keys[key].parts)
-      columns.push_back({quoted(schema.fields[part.field].name), part.descending == backward});
-  if (with_rowid || key < 0) columns.push_back({"rowid", !backward});
-  auto param = [](size_t i) { return "?" + std::to_string(i + 1); };
-  std::string cond;
-  for (size_t i = columns.size(); i-- > 0;) {
-    const Column& c = columns[i];
-    std::string after = c.greater_is_after ? ">" : "<";
-    if (i + 1 == columns.size())
-      cond = c.name + " " + after + (strict ? "" : "=") + " " + param(i);
-    else
-      cond = "(" + c.name + " " + after + " " + param(i) + " OR (" + c.name + " = " + param(i) + " AND " + cond + "))";
-  }
-  if (columns.size() > 1) {
-    const Column& c = columns[0];
-    cond = c.name + " " + (c.greater_is_after ? ">=" : "<=") + " ?1 AND " + cond;
-  }
-  return cond;
-}
-
-std::string order_by(const FileSchema& schema, int key, bool backward) {
-  std::string sql = " ORDER BY ";
-  if (key >= 0)
-    for (const KeyPart& part : schema.keys[key].parts)
-      sql += quoted(schema.fields[part.field].name) + (part.descending != backward ? " DESC, " : ", ");
-  return sql + (backward ? "rowid DESC" : "rowid");
 }
 
 class SqliteStore;
@@ -381,10 +344,10 @@ bool SqliteStore::erase(const FileSchema& schema, int64_t row) {
 std::string SqliteStore::walk_sql(const FileSchema& schema, const WalkSpec& spec) {
   std::string sql = "SELECT " + statements_of(schema).select_list + " FROM " + quoted(schema.storage);
   if (spec.start == WalkStart::kFrom && spec.key >= 0)
-    sql += " WHERE " + where_from(schema, spec.key, spec.backward, false, false);
+    sql += " WHERE " + where_from(schema, spec.key, spec.backward, false, false, kSqliteSql);
   else if (spec.start == WalkStart::kAfter || spec.start == WalkStart::kAt)
-    sql += " WHERE " + where_from(schema, spec.key, spec.backward, spec.start == WalkStart::kAfter, true);
-  return sql + order_by(schema, spec.key, spec.backward);
+    sql += " WHERE " + where_from(schema, spec.key, spec.backward, spec.start == WalkStart::kAfter, true, kSqliteSql);
+  return sql + order_by(schema, spec.key, spec.backward, kSqliteSql);
 }
 
 RecordWalk* SqliteStore::walk(const FileSchema& schema, const WalkSpec& spec, const std::vector<FieldValue>& values,

@@ -1,0 +1,28 @@
+// Where a head office keeps its records: in "zabowin.db" beside its other files
+// (SQLite, the default for one workstation), or on a PostgreSQL server that several
+// workstations share. A head office chooses the server once ("zabowin init --db URL"
+// writes the URL under [Database] in its "zabowin.ini"); the environment variable
+// ZABOWIN_DB overrides it for one run.
+#pragma once
+
+#include <string>
+
+namespace host {
+
+// The INI section and key that hold the server's URL.
+inline constexpr const char* kDatabaseSection = "Database";
+inline constexpr const char* kDatabaseKey = "URL";
+
+// The server URL of the head office in `folder` (ZABOWIN_DB first); empty for SQLite.
+std::string database_url(const std::string& folder = ".");
+
+// True for a URL the PostgreSQL engine takes: "postgresql://..." or "postgres://...".
+bool is_postgresql_url(const std::string& url);
+
+// The URL without its password, for messages and logs.
+std::string shown_url(const std::string& url);
+
+// True when the head office in `folder` has records: its server, or its "zabowin.db".
+bool holds_records(const std::string& folder = ".");
+
+}  // namespace host

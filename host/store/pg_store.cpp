@@ -1,0 +1,661 @@
+#include "host/store/pg_store.h"
+
+#include <libpq-fe.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "host/base/cp1252.h"
+#include "host/base/error_state.h"
+#include "host/store/record_layout.h"
+#include "host/store/sql_text.h"
+
+namespace host {
+namespace {
+
+constexpr SqlStyle kPgSql{"$", false};
+
+// The first batch of a walk is small (a walk is often begun for a record or two), each
+// next one twice as large, up to this many records a round trip.
+constexpr int kFirstBatch = 16;
+constexpr int kLargestBatch = 1000;
+
+struct ResultDeleter {
+  void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+// Parameters as texts: the server converts them to the columns' types.
+class Params {
+ public:
+  void add(std::string value) { values_.push_back(std::move(value)); }
+  void add(int64_t value) { values_.push_back(std::to_string(value)); }
+  void add(const FieldValue& v) { v.is_text ? add(to_utf8(v.text)) : add(v.number); }
+  void add_fields(const FileSchema& schema, const void* buffer);
+  int size() const { return int(values_.size()); }
+  std::vector<const char*> pointers() const {
+    std::vector<const char*> p;
+    for (const std::string& v : values_) p.push_back(v.c_str());
+    return p;
+  }
+
+ private:
+  std::vector<std::string> values_;
+};
+
+std::string real_text(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+void Params::add_fields(const FileSchema& schema, const void* buffer) {
+  const char* base = static_cast<const char*>(buffer);
+  std::string scratch;
+  for (const FieldDef& f : schema.fields) {
+    const char* p = base + f.offset;
+    switch (f.type) {
+      case FieldType::kText:
+        add(std::string(utf8_text(p, f.size, scratch)));
+        break;
+      case FieldType::kReal:
+        add(real_text(*reinterpret_cast<const double*>(p)));
+        break;
+      case FieldType::kSReal:
+        add(real_text(*reinterpret_cast<const float*>(p)));
+        break;
+      default:
+        add(load_integer(p, f.type));
+        break;
+    }
+  }
+}
+
+// Row `r` of a result (column 0 the row number, then the fields) into the buffer.
+void read_row(const FileSchema& schema, const PGresult* res, int r, void* buffer) {
+  char* base = static_cast<char*>(buffer);
+  for (size_t i = 0; i < schema.fields.size(); ++i) {
+    const FieldDef& f = schema.fields[i];
+    int col = int(i) + 1;
+    const char* value = PQgetvalue(res, r, col);
+    char* p = base + f.offset;
+    switch (f.type) {
+      case FieldType::kText:
+        store_utf8_text(p, f.size, value, size_t(PQgetlength(res, r, col)));
+        break;
+      case FieldType::kReal:
+        *reinterpret_cast<double*>(p) = std::strtod(value, nullptr);
+        break;
+      case FieldType::kSReal:
+        *reinterpret_cast<float*>(p) = static_cast<float>(std::strtod(value, nullptr));
+        break;
+      default:
+        store_integer(p, f.type, std::strtoll(value, nullptr, 10));
+        break;
+    }
+  }
+}
+
+int64_t row_number(const PGresult* res, int r) { return std::strtoll(PQgetvalue(res, r, 0), nullptr, 10); }
+
+bool has_unique_key(const FileSchema& schema) {
+  for (const KeyDef& k : schema.keys)
+    if (k.unique) return true;
+  return false;
+}
+
+class PgStore;
+
+// A walk: its records come in batches, each query begun just after the last record of
+// the batch before.
+class PgWalk : public RecordWalk {
+ public:
+  PgWalk(PgStore& store, const FileSchema& schema, const WalkSpec& spec, std::string first_sql, std::string next_sql)
+      : store_(store), schema_(schema), spec_(spec), first_sql_(std::move(first_sql)), next_sql_(std::move(next_sql)) {}
+  void begin(const std::vector<FieldValue>& values, int64_t row);
+  ReadResult next(void* buffer, int64_t& row) override;
+  void stop() override {
+    batch_.reset();
+    ended_ = true;
+  }
+
+ private:
+  // The first batch, or the one after the last record read; false when it failed.
+  bool fetch();
+
+  PgStore& store_;
+  const FileSchema& schema_;
+  WalkSpec spec_;
+  std::string first_sql_, next_sql_;
+  Params start_;   // the parameters of the first batch
+  Result batch_;   // nothing before the first batch
+  int read_ = 0;   // records of the batch given out
+  int limit_ = 0;  // records asked for in the batch
+  bool begun_ = false;
+  bool ended_ = false;  // the last batch was read, or the walk was stopped
+};
+
+// The statements of one table, built once.
+struct TableStatements {
+  std::vector<std::string> get;  // by key
+  std::string select_list, add, put, del, count, get_row;
+  std::map<int, std::unique_ptr<PgWalk>> walks;  // by key, start and direction
+};
+
+class PgStore : public RecordStore {
+ public:
+  explicit PgStore(PGconn* conn) : conn_(conn) {}
+  ~PgStore() override;
+
+  bool create_storage(const FileSchema& schema) override;
+  bool erase_all(const FileSchema& schema) override;
+  int64_t count(const FileSchema& schema) override;
+  ReadResult get(const FileSchema& schema, int key, const std::vector<FieldValue>& values, void* buffer,
+                 int64_t& row) override;
+  ReadResult get_row(const FileSchema& schema, int64_t row, void* buffer) override;
+  bool insert(const FileSchema& schema, const void* buffer, int64_t& row) override;
+  ReadResult update(const FileSchema& schema, int64_t row, const void* buffer) override;
+  bool erase(const FileSchema& schema, int64_t row) override;
+  RecordWalk* walk(const FileSchema& schema, const WalkSpec& spec, const std::vector<FieldValue>& values,
+                   int64_t row) override;
+  bool begin_stream() override;
+  bool end_stream() override;
+  bool begin_transaction(int timeout_seconds) override;
+  bool commit() override;
+  bool rollback() override;
+  bool in_transaction() const override { return transaction_; }
+  bool grouping() const override { return transaction_ || stream_began_; }
+
+  // Runs SQL text without parameters; false (the error state set) on failure.
+  bool exec(const std::string& sql);
+  // Runs a statement prepared once per connection; nothing (the error state set) on
+  // failure.
+  Result run(const std::string& sql, const Params& params);
+  // Takes the head office's write lock inside the open engine transaction.
+  bool lock_for_writing(int timeout_seconds);
+
+ private:
+  class WriteScope;
+
+  bool ok(const Result& res);
+  void set_pg_error(const PGresult* res);
+  TableStatements& statements_of(const FileSchema& schema);
+  std::string walk_sql(const FileSchema& schema, const WalkSpec& spec, WalkStart start);
+  ReadResult read_one(const FileSchema& schema, const Result& res, void* buffer, int64_t& row);
+  bool end_engine_transaction(const char* word);
+  bool commit_open_stream();
+  const char* end_word() const { return dry_run() ? "ROLLBACK" : "COMMIT"; }
+
+  PGconn* conn_;
+  std::unordered_map<std::string, std::string> prepared_;  // SQL → statement name
+  std::unordered_map<const FileSchema*, TableStatements> tables_;
+  std::unordered_set<std::string> ready_;
+  int stream_depth_ = 0;
+  bool stream_began_ = false;  // the open engine transaction belongs to the streams
+  bool transaction_ = false;
+  bool write_locked_ = false;  // the open engine transaction holds the write lock
+};
+
+// A write outside the host's transactions: inside a stream it takes the write lock for
+// the rest of the stream; alone it is a transaction of its own, with the lock.
+class PgStore::WriteScope {
+ public:
+  explicit WriteScope(PgStore& store) : store_(store) {
+    if (store.grouping()) {
+      ok_ = store.write_locked_ || store.lock_for_writing(kBusyTimeoutMs / 1000);
+    } else {
+      own_ = ok_ = store.begin_transaction(kBusyTimeoutMs / 1000);
+    }
+  }
+  ~WriteScope() {
+    if (own_) store_.rollback();
+  }
+  bool ok() const { return ok_; }
+  // Ends a write of its own: committed when it worked, taken back otherwise.
+  bool finish(bool worked) {
+    if (!own_) return worked;
+    own_ = false;
+    if (!worked) {
+      int code = ERRORCODE();
+      std::string text = ERROR();
+      store_.rollback();
+      set_error(code, text);
+      return false;
+    }
+    return store_.commit();
+  }
+
+ private:
+  PgStore& store_;
+  bool own_ = false;
+  bool ok_ = false;
+};
+
+void PgWalk::begin(const std::vector<FieldValue>& values, int64_t row) {
+  start_ = Params();
+  if (spec_.key >= 0 && spec_.start != WalkStart::kFirst)
+    for (const FieldValue& v : values) start_.add(v);
+  if ((spec_.start == WalkStart::kAfter || spec_.start == WalkStart::kAt) &&
+      row_breaks_ties(schema_, spec_.key, kPgSql))
+    start_.add(row);
+  batch_.reset();
+  begun_ = ended_ = false;
+}
+
+bool PgWalk::fetch() {
+  Params params;
+  const std::string* sql = &first_sql_;
+  if (!begun_) {
+    params = start_;
+    limit_ = kFirstBatch;
+  } else {
+    const PGresult* last = batch_.get();
+    int r = PQntuples(last) - 1;
+    if (spec_.key >= 0)
+      for (const KeyPart& part : schema_.keys[spec_.key].parts)
+        params.add(std::string(PQgetvalue(last, r, part.field + 1)));
+    if (row_breaks_ties(schema_, spec_.key, kPgSql)) params.add(std::string(PQgetvalue(last, r, 0)));
+    sql = &next_sql_;
+    limit_ = std::min(limit_ * 2, kLargestBatch);
+  }
+  params.add(int64_t(limit_));
+  batch_ = store_.run(*sql, params);
+  read_ = 0;
+  begun_ = true;
+  return batch_ != nullptr;
+}
+
+ReadResult PgWalk::next(void* buffer, int64_t& row) {
+  if (ended_) return ReadResult::kNone;
+  if (!batch_ || read_ == PQntuples(batch_.get())) {
+    if (batch_ && PQntuples(batch_.get()) < limit_) {
+      stop();
+      return ReadResult::kNone;
+    }
+    if (!fetch()) return ReadResult::kFailed;
+    if (PQntuples(batch_.get()) == 0) {
+      stop();
+      return ReadResult::kNone;
+    }
+  }
+  read_row(schema_, batch_.get(), read_, buffer);
+  row = row_number(batch_.get(), read_);
+  ++read_;
+  return ReadResult::kFound;
+}
+
+PgStore::~PgStore() {
+  tables_.clear();
+  PQfinish(conn_);  // an open transaction ends with the connection, taken back
+}
+
+void PgStore::set_pg_error(const PGresult* res) {
+  const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+  std::string sqlstate = state ? state : "";
+  int code = kFileSystemError;
+  if (sqlstate == "23505")
+    code = kDuplicateKey;
+  else if (sqlstate == "55P03" || sqlstate == "40001" || sqlstate == "40P01")
+    code = kFileLocked;  // a lock time-out, or a write that another process's made stale
+  else if (sqlstate == "42501" || sqlstate == "25006")
+    code = kAccessDenied;
+  std::string text = res ? PQresultErrorMessage(res) : PQerrorMessage(conn_);
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  set_error(code, code == kDuplicateKey ? standard_error_text(code) : text);
+}
+
+bool PgStore::ok(const Result& res) {
+  ExecStatusType status = res ? PQresultStatus(res.get()) : PGRES_FATAL_ERROR;
+  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return true;
+  set_pg_error(res.get());
+  return false;
+}
+
+bool PgStore::exec(const std::string& sql) {
+  Result res(PQexec(conn_, sql.c_str()));
+  if (!ok(res)) return false;
+  clear_error();
+  return true;
+}
+
+Result PgStore::run(const std::string& sql, const Params& params) {
+  auto it = prepared_.find(sql);
+  if (it == prepared_.end()) {
+    std::string name = "s" + std::to_string(prepared_.size());
+    Result made(PQprepare(conn_, name.c_str(), sql.c_str(), 0, nullptr));
+    if (!ok(made)) return nullptr;
+    it = prepared_.emplace(sql, name).first;
+  }
+  std::vector<const char*> values = params.pointers();
+  Result res(PQexecPrepared(conn_, it->second.c_str(), params.size(), values.data(), nullptr, nullptr, 0));
+  if (!ok(res)) return nullptr;
+  return res;
+}
+
+bool PgStore::lock_for_writing(int timeout_seconds) {
+  // lock_timeout bounds the wait for the lock; the key is the head office's schema, so
+  // that offices sharing one server do not wait for each other.
+  std::string sql = "SET LOCAL lock_timeout = '" + std::to_string(timeout_seconds * 1000) +
+                    "ms'; SELECT pg_advisory_xact_lock(2053267823, hashtext(current_schema()))";
+  if (!exec(sql)) return false;
+  write_locked_ = true;
+  return true;
+}
+
+TableStatements& PgStore::statements_of(const FileSchema& schema) {
+  auto [it, made] = tables_.try_emplace(&schema);
+  TableStatements& t = it->second;
+  if (!made) return t;
+  std::string table = quoted(schema.storage);
+  t.select_list = "rowid";
+  for (const FieldDef& f : schema.fields) t.select_list += ", " + quoted(f.name);
+  for (const KeyDef& k : schema.keys) {
+    std::string sql = "SELECT " + t.select_list + " FROM " + table + " WHERE ";
+    for (size_t i = 0; i < k.parts.size(); ++i)
+      sql += (i ? " AND " : "") + quoted(schema.fields[k.parts[i].field].name) + " = $" + std::to_string(i + 1);
+    t.get.push_back(sql + " ORDER BY rowid LIMIT 1");
+  }
+  std::string values, sets;
+  for (size_t i = 0; i < schema.fields.size(); ++i) {
+    std::string param = "$" + std::to_string(i + 1);
+    values += (i ? ", " : "") + param;
+    sets += (i ? ", " : "") + quoted(schema.fields[i].name) + " = " + param;
+  }
+  std::string row_param = "$" + std::to_string(schema.fields.size() + 1);
+  // A duplicate of a unique key is refused without aborting the transaction around the
+  // write (a failed statement would): the insert skips it, the update checks first.
+  t.add = "INSERT INTO " + table + " (" + t.select_list.substr(7) + ") VALUES (" + values + ")" +
+          (has_unique_key(schema) ? " ON CONFLICT DO NOTHING" : "") + " RETURNING rowid";
+  std::string clash;
+  for (const KeyDef& k : schema.keys) {
+    if (!k.unique) continue;
+    std::string cond;
+    for (const KeyPart& part : k.parts)
+      cond += (cond.empty() ? "" : " AND ") + quoted(schema.fields[part.field].name) + " = $" +
+              std::to_string(part.field + 1);
+    clash += (clash.empty() ? "" : " UNION ALL ") + std::string("SELECT 1 FROM ") + table + " WHERE " + cond +
+             " AND rowid <> " + row_param;
+  }
+  if (clash.empty()) clash = "SELECT 1 WHERE false";
+  t.put = "WITH clash AS (" + clash + " LIMIT 1), done AS (UPDATE " + table + " SET " + sets +
+          " WHERE rowid = " + row_param + " AND NOT EXISTS (SELECT 1 FROM clash) RETURNING 1) " +
+          "SELECT (SELECT count(*) FROM clash), (SELECT count(*) FROM done)";
+  t.del = "DELETE FROM " + table + " WHERE rowid = $1";
+  t.count = "SELECT count(*) FROM " + table;
+  t.get_row = "SELECT " + t.select_list + " FROM " + table + " WHERE rowid = $1";
+  return t;
+}
+
+bool PgStore::create_storage(const FileSchema& schema) {
+  if (ready_.count(schema.storage)) return true;
+  std::string table = quoted(schema.storage);
+  std::string sql =
+      "CREATE TABLE IF NOT EXISTS " + table + " (rowid BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY";
+  for (const FieldDef& f : schema.fields) {
+    sql += ", " + quoted(f.name);
+    if (f.type == FieldType::kText)
+      sql += " TEXT COLLATE \"C\" NOT NULL DEFAULT ''";
+    else if (f.type == FieldType::kReal || f.type == FieldType::kSReal)
+      sql += " DOUBLE PRECISION NOT NULL DEFAULT 0";
+    else
+      sql += " BIGINT NOT NULL DEFAULT 0";
+  }
+  sql += ");";
+  for (const KeyDef& k : schema.keys) {
+    sql += std::string("CREATE ") + (k.unique ? "UNIQUE " : "") + "INDEX IF NOT EXISTS " +
+           quoted(std::string(schema.storage) + "_" + k.name) + " ON " + table + "(";
+    for (size_t i = 0; i < k.parts.size(); ++i) {
+      sql += (i ? ", " : "") + quoted(schema.fields[k.parts[i].field].name);
+      if (k.parts[i].descending) sql += " DESC";
+    }
+    // Records with equal keys come in the order they were added: the index says so.
+    sql += std::string(k.unique ? "" : ", rowid") + ");";
+  }
+  // Exists already: nothing to write, and no write lock to wait for.
+  Params params;
+  params.add(std::string(schema.storage));
+  Result exists = run("SELECT 1 FROM pg_tables WHERE schemaname = current_schema() AND tablename = $1", params);
+  if (!exists) return false;
+  if (PQntuples(exists.get()) == 0) {
+    WriteScope scope(*this);
+    if (!scope.ok() || !scope.finish(exec(sql))) return false;
+  }
+  ready_.insert(schema.storage);
+  return true;
+}
+
+bool PgStore::erase_all(const FileSchema& schema) {
+  if (!create_storage(schema)) return false;
+  WriteScope scope(*this);
+  return scope.ok() && scope.finish(exec("DELETE FROM " + quoted(schema.storage)));
+}
+
+int64_t PgStore::count(const FileSchema& schema) {
+  Result res = run(statements_of(schema).count, Params());
+  if (!res || PQntuples(res.get()) == 0) return 0;
+  return std::strtoll(PQgetvalue(res.get(), 0, 0), nullptr, 10);
+}
+
+ReadResult PgStore::read_one(const FileSchema& schema, const Result& res, void* buffer, int64_t& row) {
+  if (!res) return ReadResult::kFailed;
+  if (PQntuples(res.get()) == 0) return ReadResult::kNone;
+  read_row(schema, res.get(), 0, buffer);
+  row = row_number(res.get(), 0);
+  return ReadResult::kFound;
+}
+
+ReadResult PgStore::get(const FileSchema& schema, int key, const std::vector<FieldValue>& values, void* buffer,
+                        int64_t& row) {
+  Params params;
+  for (const FieldValue& v : values) params.add(v);
+  return read_one(schema, run(statements_of(schema).get[key], params), buffer, row);
+}
+
+ReadResult PgStore::get_row(const FileSchema& schema, int64_t row, void* buffer) {
+  Params params;
+  params.add(row);
+  int64_t same_row = 0;
+  return read_one(schema, run(statements_of(schema).get_row, params), buffer, same_row);
+}
+
+bool PgStore::insert(const FileSchema& schema, const void* buffer, int64_t& row) {
+  WriteScope scope(*this);
+  if (!scope.ok()) return false;
+  Params params;
+  params.add_fields(schema, buffer);
+  Result res = run(statements_of(schema).add, params);
+  if (res && PQntuples(res.get()) == 0) {
+    set_error(kDuplicateKey);
+    return scope.finish(false);
+  }
+  if (res) row = row_number(res.get(), 0);
+  return scope.finish(res != nullptr);
+}
+
+ReadResult PgStore::update(const FileSchema& schema, int64_t row, const void* buffer) {
+  WriteScope scope(*this);
+  if (!scope.ok()) return ReadResult::kFailed;
+  Params params;
+  params.add_fields(schema, buffer);
+  params.add(row);
+  Result res = run(statements_of(schema).put, params);
+  if (!res) return scope.finish(false), ReadResult::kFailed;
+  if (std::strcmp(PQgetvalue(res.get(), 0, 0), "0") != 0) {
+    set_error(kDuplicateKey);
+    return scope.finish(false), ReadResult::kFailed;
+  }
+  bool changed = std::strcmp(PQgetvalue(res.get(), 0, 1), "0") != 0;
+  if (!scope.finish(true)) return ReadResult::kFailed;
+  return changed ? ReadResult::kFound : ReadResult::kNone;
+}
+
+bool PgStore::erase(const FileSchema& schema, int64_t row) {
+  WriteScope scope(*this);
+  if (!scope.ok()) return false;
+  Params params;
+  params.add(row);
+  return scope.finish(run(statements_of(schema).del, params) != nullptr);
+}
+
+std::string PgStore::walk_sql(const FileSchema& schema, const WalkSpec& spec, WalkStart start) {
+  std::string sql = "SELECT " + statements_of(schema).select_list + " FROM " + quoted(schema.storage);
+  int params = 0;
+  if (start == WalkStart::kFrom && spec.key >= 0) {
+    sql += " WHERE " + where_from(schema, spec.key, spec.backward, false, false, kPgSql);
+    params = int(schema.keys[spec.key].parts.size());
+  } else if (start == WalkStart::kAfter || start == WalkStart::kAt) {
+    sql += " WHERE " + where_from(schema, spec.key, spec.backward, start == WalkStart::kAfter, true, kPgSql);
+    params = (spec.key >= 0 ? int(schema.keys[spec.key].parts.size()) : 0) +
+             (row_breaks_ties(schema, spec.key, kPgSql) ? 1 : 0);
+  }
+  return sql + order_by(schema, spec.key, spec.backward, kPgSql) + " LIMIT $" + std::to_string(params + 1);
+}
+
+RecordWalk* PgStore::walk(const FileSchema& schema, const WalkSpec& spec, const std::vector<FieldValue>& values,
+                          int64_t row) {
+  int code = ((spec.key + 1) * 8 + static_cast<int>(spec.start)) * 2 + (spec.backward ? 1 : 0);
+  std::unique_ptr<PgWalk>& walk = statements_of(schema).walks[code];
+  if (!walk) {
+    WalkStart first = spec.key < 0 && spec.start == WalkStart::kFrom ? WalkStart::kFirst : spec.start;
+    walk = std::make_unique<PgWalk>(*this, schema, spec, walk_sql(schema, spec, first),
+                                    walk_sql(schema, spec, WalkStart::kAfter));
+  }
+  walk->begin(values, row);
+  return walk.get();
+}
+
+bool PgStore::begin_stream() {
+  if (stream_depth_++ > 0 || transaction_) return true;
+  if (!exec("BEGIN ISOLATION LEVEL REPEATABLE READ")) {
+    --stream_depth_;
+    return false;
+  }
+  stream_began_ = true;
+  return true;
+}
+
+bool PgStore::end_engine_transaction(const char* word) {
+  if (dry_run()) touch_all();
+  write_locked_ = false;
+  return exec(word);
+}
+
+bool PgStore::end_stream() {
+  if (stream_depth_ == 0) return true;
+  if (--stream_depth_ > 0 || !stream_began_) return true;
+  stream_began_ = false;
+  return end_engine_transaction(end_word());
+}
+
+bool PgStore::commit_open_stream() {
+  if (!stream_began_) return true;
+  stream_began_ = false;
+  return end_engine_transaction(end_word());
+}
+
+bool PgStore::begin_transaction(int timeout_seconds) {
+  if (transaction_) {
+    set_error(56, "LOGOUT Already Active");
+    return false;
+  }
+  // Work grouped by an open stream becomes durable before the transaction starts, so
+  // that a rollback takes back exactly the transaction's own writes.
+  if (!commit_open_stream()) return false;
+  // READ COMMITTED: once the lock is held, every read sees what the writers before
+  // committed, and nobody else writes until the end.
+  if (!exec("BEGIN")) return false;
+  if (!lock_for_writing(timeout_seconds)) {
+    std::string why = ERROR();
+    exec("ROLLBACK");
+    write_locked_ = false;
+    set_error(kFileLocked, "File Is Locked (" + why + ")");
+    return false;
+  }
+  transaction_ = true;
+  return true;
+}
+
+bool PgStore::commit() {
+  if (!transaction_) {
+    set_error(kNoTransaction);
+    return false;
+  }
+  bool ok = end_engine_transaction(end_word());
+  if (!ok) {
+    // A failed COMMIT leaves no transaction open: its writes are gone.
+    std::string why = ERROR();
+    int code = ERRORCODE();
+    if (PQtransactionStatus(conn_) != PQTRANS_IDLE) exec("ROLLBACK");
+    transaction_ = false;
+    touch_all();
+    set_error(code, why);
+    return false;
+  }
+  transaction_ = false;
+  // A stream still open around the transaction goes on grouping its writes.
+  if (stream_depth_ > 0 && exec("BEGIN ISOLATION LEVEL REPEATABLE READ")) stream_began_ = true;
+  return true;
+}
+
+bool PgStore::rollback() {
+  if (!transaction_) {
+    set_error(kNoTransaction);
+    return false;
+  }
+  write_locked_ = false;
+  bool ok = exec("ROLLBACK");
+  transaction_ = false;
+  touch_all();
+  ready_.clear();  // tables made inside the transaction are gone with it
+  if (ok && stream_depth_ > 0 && exec("BEGIN ISOLATION LEVEL REPEATABLE READ")) stream_began_ = true;
+  return ok;
+}
+
+// The test suite runs many head offices on one throwaway server at once: with
+// ZABOWIN_DB_PER_FOLDER set, each data folder is a schema of its own.
+std::string folder_schema() {
+  char path[4096];
+  if (!::getcwd(path, sizeof path)) return "";
+  uint64_t hash = 1469598103934665603ull;
+  for (const char* p = path; *p; ++p) hash = (hash ^ uint8_t(*p)) * 1099511628211ull;
+  char name[40];
+  std::snprintf(name, sizeof name, "office_%016llx", static_cast<unsigned long long>(hash));
+  return name;
+}
+
+bool choose_schema(PgStore& store) {
+  const char* per_folder = std::getenv("ZABOWIN_DB_PER_FOLDER");
+  if (!per_folder || !*per_folder) return true;
+  std::string schema = folder_schema();
+  // Two processes starting in a new folder at once make the schema once.
+  return store.exec("BEGIN; SELECT pg_advisory_xact_lock(2053267823, 0); CREATE SCHEMA IF NOT EXISTS " + schema +
+                    "; COMMIT; SET search_path TO " + schema);
+}
+
+}  // namespace
+
+std::unique_ptr<RecordStore> open_pg_store(const std::string& url) {
+  PGconn* conn = PQconnectdb(url.c_str());
+  if (!conn || PQstatus(conn) != CONNECTION_OK) {
+    std::string why = conn ? PQerrorMessage(conn) : "out of memory";
+    while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+    PQfinish(conn);
+    set_error(kAccessDenied, "Cannot connect to the database server: " + why);
+    return nullptr;
+  }
+  PQsetClientEncoding(conn, "UTF8");
+  auto store = std::make_unique<PgStore>(conn);
+  if (!store->exec("SET client_min_messages = warning") || !choose_schema(*store)) {
+    std::string why = ERROR();
+    set_error(kFileSystemError, "Cannot open the head office on the database server: " + why);
+    return nullptr;
+  }
+  return store;
+}
+
+}  // namespace host

@@ -1,0 +1,24 @@
+// The PostgreSQL engine of the record store, for a head office whose records live on a
+// server that several workstations share. The same tables, columns and indexes as the
+// SQLite engine: texts in UTF-8 compared byte by byte (COLLATE "C"), the row number a
+// BIGINT identity that keeps records with equal keys in the order they were added.
+//
+// Walks fetch their records in batches (keyset pagination: a batch begins just after the
+// last record of the one before); statements are prepared once per connection. One
+// writer at a time, as on SQLite: every write runs inside a transaction that holds the
+// head office's advisory lock, taken with the caller's time-out (10 seconds for writes
+// outside the host's transactions). Streams read under one snapshot (REPEATABLE READ).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/store/record_store.h"
+
+namespace host {
+
+// Connects to `url` ("postgresql://USER@HOST/DB", or any libpq connection string);
+// nothing (the error state set) when the server cannot be reached.
+std::unique_ptr<RecordStore> open_pg_store(const std::string& url);
+
+}  // namespace host
