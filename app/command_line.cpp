@@ -8,6 +8,7 @@
 
 #include "app/command.h"
 #include "host/runtime/ini.h"
+#include "host/store/database_location.h"
 
 namespace app {
 
@@ -84,8 +85,7 @@ bool enter_folder(const std::string& folder, bool create) {
 }
 
 bool holds_head_office(const std::string& shown) {
-  struct stat st;
-  if (::stat("zabowin.db", &st) == 0 && S_ISREG(st.st_mode)) return true;
+  if (host::holds_records()) return true;
   std::cerr << "zabowin: no head office in " << shown << ": run zabowin -C " << shown << " init\n";
   return false;
 }

@@ -14,6 +14,7 @@
 #include "host/library/network_library.h"
 #include "host/runtime/paths.h"
 #include "host/runtime/threads.h"
+#include "host/store/database_location.h"
 #include "host/store/record_file.h"
 #include "host/store/record_store.h"
 #include "host/window/desktop/qt_backend.h"
@@ -142,7 +143,7 @@ void Desk::open_office() {
   QString dir =
       QFileDialog::getExistingDirectory(this, QString::fromUtf8("Dossier du siège"), qt(host::current_folder()));
   if (dir.isEmpty()) return;
-  if (!QFile::exists(dir + "/zabowin.db")) {
+  if (!host::holds_records(QFile::encodeName(dir).toStdString())) {
     QMessageBox::warning(this, QString::fromUtf8("Siège"),
                          QString::fromUtf8("Aucun siège dans %1 (zabowin -C DOSSIER init en crée un).").arg(dir));
     return;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 
@@ -93,6 +94,10 @@ class DemoCommand : public Command {
 };
 
 int DemoCommand::run() {
+  // The demo makes two head offices of its own and imports from one into the other: on
+  // SQLite in its own folders, never on a server ZABOWIN_DB may name, whose records are
+  // a real head office's.
+  ::unsetenv("ZABOWIN_DB");
   if (!enter_folder("demo-office", true)) return 1;
   here_ = host::to_utf8(host::current_folder());
   std::cout << "== Demo head office in " << here_ << "\n";

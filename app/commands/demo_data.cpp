@@ -5,6 +5,7 @@
 
 #include "app/command.h"
 #include "app/command_support.h"
+#include "app/office_database.h"
 #include "host/base/dates.h"
 
 namespace app {
@@ -25,6 +26,7 @@ class DemoDataCommand : public Command {
       if (!d) return fail("--until: not a date: " + until_, 2);
       demo_.until = *d;
     }
+    if (!choose_office_database("")) return 1;
     DemoSummary s;
     std::string error;
     if (!make_demo_data(demo_, s, error)) return fail(error);

@@ -6,9 +6,11 @@
 
 #include "app/command.h"
 #include "app/command_support.h"
+#include "app/office_database.h"
 #include "host/base/cp1252.h"
 #include "host/base/error_state.h"
 #include "host/runtime/paths.h"
+#include "host/store/database_location.h"
 #include "host/store/record_json.h"
 #include "host/store/record_store.h"
 #include "host/store/records.h"
@@ -18,14 +20,23 @@ namespace {
 
 class InitCommand : public Command {
  public:
-  void add_options(CLI::App&, CLI::App&) override {}
+  void add_options(CLI::App& c, CLI::App&) override {
+    c.add_option("--db", url_,
+                 "Keep the records on a PostgreSQL server that several workstations share "
+                 "(postgresql://USER@HOST/DATABASE), instead of zabowin.db in the data folder; "
+                 "written under [Database] in zabowin.ini");
+  }
   int run() override {
+    if (!choose_office_database(url_)) return url_.empty() || host::is_postgresql_url(url_) ? 1 : 2;
     if (!host::RecordStore::get()) return fail(host::ERROR());
     for (host::RecordFile* f : host::RecordFile::all())
       if (!f->create_storage()) return fail(std::string(f->name()) + ": " + host::ERROR());
-    std::cout << "Head office ready: " << host::to_utf8(host::current_folder()) << "/zabowin.db\n";
+    std::cout << "Head office ready: " << office_database_shown() << "\n";
     return 0;
   }
+
+ private:
+  std::string url_;
 };
 
 }  // namespace

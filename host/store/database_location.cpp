@@ -11,6 +11,10 @@ namespace host {
 
 std::string database_url(const std::string& folder) {
   if (const char* env = std::getenv("ZABOWIN_DB"); env && *env) return env;
+  return configured_database_url(folder);
+}
+
+std::string configured_database_url(const std::string& folder) {
   // Read only: the runtime's INI writer replaces the file whole, so a read never sees
   // half of it.
   CSimpleIniA ini;
@@ -34,7 +38,7 @@ std::string shown_url(const std::string& url) {
 }
 
 bool holds_records(const std::string& folder) {
-  if (!database_url(folder).empty()) return true;
+  if (!configured_database_url(folder).empty()) return true;
   struct stat st;
   return ::stat((folder + "/zabowin.db").c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }

@@ -16,13 +16,19 @@ inline constexpr const char* kDatabaseKey = "URL";
 // The server URL of the head office in `folder` (ZABOWIN_DB first); empty for SQLite.
 std::string database_url(const std::string& folder = ".");
 
+// The URL the head office in `folder` names in its "zabowin.ini"; empty when it names
+// none. ZABOWIN_DB plays no part.
+std::string configured_database_url(const std::string& folder = ".");
+
 // True for a URL the PostgreSQL engine takes: "postgresql://..." or "postgres://...".
 bool is_postgresql_url(const std::string& url);
 
 // The URL without its password, for messages and logs.
 std::string shown_url(const std::string& url);
 
-// True when the head office in `folder` has records: its server, or its "zabowin.db".
+// True when `folder` holds a head office: its "zabowin.db", or a server named in its
+// "zabowin.ini". ZABOWIN_DB alone does not make a folder one: a scheduled job with a
+// mistyped folder still fails.
 bool holds_records(const std::string& folder = ".");
 
 }  // namespace host

@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -341,7 +342,8 @@ bool PgStore::lock_for_writing(int timeout_seconds) {
   // lock_timeout bounds the wait for the lock; the key is the head office's schema, so
   // that offices sharing one server do not wait for each other.
   std::string sql = "SET LOCAL lock_timeout = '" + std::to_string(timeout_seconds * 1000) +
-                    "ms'; SELECT pg_advisory_xact_lock(2053267823, hashtext(current_schema()))";
+                    "ms'; SELECT pg_advisory_xact_lock(" + std::to_string(kWriteLockClass) +
+                    ", hashtext(current_schema()))";
   if (!exec(sql)) return false;
   write_locked_ = true;
   return true;
@@ -616,28 +618,27 @@ bool PgStore::rollback() {
   return ok;
 }
 
-// The test suite runs many head offices on one throwaway server at once: with
-// ZABOWIN_DB_PER_FOLDER set, each data folder is a schema of its own.
-std::string folder_schema() {
-  char path[4096];
-  if (!::getcwd(path, sizeof path)) return "";
-  uint64_t hash = 1469598103934665603ull;
+bool choose_schema(PgStore& store) {
+  std::string schema = per_folder_schema();
+  if (schema.empty()) return true;
+  // Two processes starting in a new folder at once make the schema once.
+  return store.exec("BEGIN; SELECT pg_advisory_xact_lock(" + std::to_string(kWriteLockClass) +
+                    ", 0); CREATE SCHEMA IF NOT EXISTS " + schema + "; COMMIT; SET search_path TO " + schema);
+}
+
+}  // namespace
+
+std::string per_folder_schema(const std::string& folder) {
+  const char* per_folder = std::getenv("ZABOWIN_DB_PER_FOLDER");
+  if (!per_folder || !*per_folder) return "";
+  char path[PATH_MAX];
+  if (!::realpath(folder.c_str(), path)) return "";
+  uint64_t hash = 1469598103934665603ull;  // FNV-1a of the folder's path
   for (const char* p = path; *p; ++p) hash = (hash ^ uint8_t(*p)) * 1099511628211ull;
   char name[40];
   std::snprintf(name, sizeof name, "office_%016llx", static_cast<unsigned long long>(hash));
   return name;
 }
-
-bool choose_schema(PgStore& store) {
-  const char* per_folder = std::getenv("ZABOWIN_DB_PER_FOLDER");
-  if (!per_folder || !*per_folder) return true;
-  std::string schema = folder_schema();
-  // Two processes starting in a new folder at once make the schema once.
-  return store.exec("BEGIN; SELECT pg_advisory_xact_lock(2053267823, 0); CREATE SCHEMA IF NOT EXISTS " + schema +
-                    "; COMMIT; SET search_path TO " + schema);
-}
-
-}  // namespace
 
 std::unique_ptr<RecordStore> open_pg_store(const std::string& url) {
   PGconn* conn = PQconnectdb(url.c_str());

@@ -21,4 +21,13 @@ namespace host {
 // nothing (the error state set) when the server cannot be reached.
 std::unique_ptr<RecordStore> open_pg_store(const std::string& url);
 
+// The first half of the head office's advisory write lock; the second half is the hash
+// of its schema, so that head offices sharing one server do not wait for each other.
+inline constexpr int kWriteLockClass = 2053267823;
+
+// The schema of the head office in `folder` when ZABOWIN_DB_PER_FOLDER is set (the test
+// suite runs many head offices on one throwaway server); empty otherwise, and the
+// connection's own search path holds.
+std::string per_folder_schema(const std::string& folder = ".");
+
 }  // namespace host

@@ -14,6 +14,7 @@
 
 #include "tests/app/run_program.h"
 #include "tests/export_compta/sales_day_fixture.h"
+#include "tests/other_workstation.h"
 #include "tests/temp_office.h"
 
 namespace {
@@ -136,21 +137,31 @@ TEST_F(CommandLine, ADryRunListsWhatItWouldDeleteAndChangesNothing) {
   std::ofstream(vten, std::ios::app) << "05/06/2010;00012;2;1;0;0;ESP;1;;0;;0;;0;0;0;0;0;0;;0;0;00:00:00;;;0\r\n";
 
   size_t tickets = json::parse(zabowin("-C office dump DEBIT").out).size();
-  std::string records = file("office/zabowin.db"), settings = file("office/zabowin.ini");
+  // The records as stored: every byte of zabowin.db, or every record the server keeps.
+  auto records_now = [&] {
+    if (!testing_support::on_postgresql()) return file("office/zabowin.db");
+    std::string all;
+    for (const char* table :
+         {"ENTVTE", "DEBIT", "DETVTE", "ARTICLE", "EANART", "CRITMOD", "MODELE", "SOUS_FAMILLE", "BANK", "MAGASIN",
+          "MEMBRE", "OBJECTIF", "CONTROLEXPORT", "MOUVSTOCK", "FOURNISSEUR", "BON_CAD", "RE_BON"})
+      all += zabowin(std::string("-C office dump ") + table).out;
+    return all;
+  };
+  std::string records = records_now(), settings = file("office/zabowin.ini");
   Result r = zabowin("-C office import " + std::filesystem::absolute(vten).string() + " --rfs 12 --dry-run --json");
   json m = json::parse(r.out);
   EXPECT_EQ(m["dry_run"], true);
   EXPECT_EQ(m["import"]["tickets_deleted"], json::parse(R"([{"date": "2010-06-05", "store": 12, "till": 1,
                                                              "ticket": 2}])"));
   EXPECT_EQ(m["import"]["summary"]["tickets"]["deleted"], 1);
-  EXPECT_EQ(file("office/zabowin.db"), records);
+  EXPECT_EQ(records_now(), records);
   EXPECT_EQ(file("office/zabowin.ini"), settings);
   EXPECT_EQ(json::parse(zabowin("-C office dump DEBIT").out).size(), tickets);  // ticket 2 still there
   // The sales update after the import (its own transaction) is taken back too.
   Result updated = zabowin("-C office import " + std::filesystem::absolute(vten).string() +
                            " --rfs 12 --no-stock --auto-update --dry-run --json");
   EXPECT_EQ(json::parse(updated.out)["dry_run"], true) << updated.out;
-  EXPECT_EQ(file("office/zabowin.db"), records);
+  EXPECT_EQ(records_now(), records);
 }
 
 TEST_F(CommandLine, StatusShowsEveryStoreCodeAsStored) {

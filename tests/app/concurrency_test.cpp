@@ -1,7 +1,6 @@
 // Several workstations on one head office, as people and the unattended control use it:
 // zabowin processes at once, another process holding the records, runs killed.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 
 #include "tests/app/run_program.h"
 #include "tests/export_compta/sales_day_fixture.h"
+#include "tests/other_workstation.h"
 #include "tests/temp_office.h"
 
 namespace {
@@ -34,14 +34,11 @@ pid_t hold_records(double seconds) {
   if (pipe(ready) != 0) return -1;
   pid_t child = fork();
   if (child == 0) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open("office/zabowin.db", &db) != SQLITE_OK ||
-        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-      _exit(1);
+    testing_support::OtherWorkstation other("office");
+    if (!other.hold_for_writing()) _exit(1);
     if (write(ready[1], "x", 1) != 1) _exit(1);
     usleep(useconds_t(seconds * 1e6));
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    other.release();
     _exit(0);
   }
   char byte;

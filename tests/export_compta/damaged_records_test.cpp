@@ -18,6 +18,7 @@
 #include "host/window/headless.h"
 #include "plugin/procedures.h"
 #include "tests/export_compta/sales_day_fixture.h"
+#include "tests/other_workstation.h"
 
 namespace plugin {
 namespace {
@@ -76,6 +77,8 @@ class DamagedRecords : public testing_support::TempOffice {
  protected:
   void SetUp() override {
     TempOffice::SetUp();
+    // The damage is to SQLite's own file; a server's disk is the server's to check.
+    if (testing_support::on_postgresql()) GTEST_SKIP() << "damages zabowin.db";
     testing_support::load_json(three_days_json());
     damage_middle_of("DETVTE");
     install_headless();

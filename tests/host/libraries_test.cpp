@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include "host/base/error_state.h"
 #include "host/base/globals.h"
@@ -8,6 +7,7 @@
 #include "host/store/record_json.h"
 #include "host/store/records.h"
 #include "host/window/headless.h"
+#include "tests/other_workstation.h"
 #include "tests/temp_office.h"
 
 namespace host {
@@ -83,17 +83,15 @@ TEST_F(Libraries, SalesUpdateOnALockedHeadOfficeFailsAndChangesNothing) {
   })"))
                   .ok);
   // Another workstation holds the head office for writing past the update's time-out.
-  sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open("zabowin.db", &other), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  testing_support::OtherWorkstation other;
+  ASSERT_TRUE(other.hold_for_writing());
   EntvteRecord mine{};
   mine.NO_ENT = 77;
   EV = mine;
   EXPECT_EQ(P_MJ_VTE(76495, 76495, 12, 12, 0, 99, 0), -1);
   EXPECT_EQ(ERRORCODE(), kFileLocked);
   EXPECT_EQ(EV.NO_ENT, 77u);  // the caller's buffer is as it was
-  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-  sqlite3_close(other);
+  other.release();
   EXPECT_EQ(dump_records(ENTVTE)[0]["ETAT"], 1);
   EXPECT_EQ(dump_records(DETVTE)[0]["MAJ"], 0);
   EXPECT_EQ(dump_records(ARTICLE).size(), 0u);

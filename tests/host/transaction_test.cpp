@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <chrono>
 
 #include "host/base/error_state.h"
 #include "host/store/record_store.h"
 #include "host/store/records.h"
+#include "tests/other_workstation.h"
 #include "tests/temp_office.h"
 
 namespace host {
@@ -48,17 +48,15 @@ TEST_F(Transactions, StreamsGroupWritesAndAreDurableAtFlush) {
 
 TEST_F(Transactions, StartFailsAfterTheTimeOutWhileAnotherProcessWrites) {
   BANK.open();
-  sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open("zabowin.db", &other), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  testing_support::OtherWorkstation other;
+  ASSERT_TRUE(other.hold_for_writing());
   auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(RecordStore::get()->begin_transaction(1));
   auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(ERRORCODE(), kFileLocked);
   EXPECT_GE(waited, std::chrono::milliseconds(900));
   EXPECT_LT(waited, std::chrono::seconds(5));
-  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-  sqlite3_close(other);
+  other.release();
   EXPECT_TRUE(RecordStore::get()->begin_transaction(1));
   EXPECT_TRUE(RecordStore::get()->commit());
 }

@@ -1,7 +1,6 @@
 // The import never loses data and never reports a failure as success: damaged or
 // foreign files, failed writes, refused lines, counters and lines removed at the source.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 
 #include "host/store/record_store.h"
 #include "tests/interchange/import_fixture.h"
+#include "tests/other_workstation.h"
 
 namespace plugin {
 namespace {
@@ -166,14 +166,13 @@ TEST_F(ImportSafety, TheFirstFailedWriteTakesTheWholeRunBack) {
   // The disk refuses the ticket 7 (as a full disk or a read-only database would).
   RecordStore::close();
   {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open("zabowin.db", &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "CREATE TRIGGER refuse BEFORE INSERT ON DEBIT WHEN NEW.NO_TICKET = 7 "
-                           "BEGIN SELECT RAISE(ABORT, 'refused'); END",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
+    testing_support::OtherWorkstation db;
+    ASSERT_TRUE(db.exec(db.on_postgresql() ? "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                                             "$$BEGIN RAISE EXCEPTION 'refused'; END$$; "
+                                             "CREATE TRIGGER refuse BEFORE INSERT ON \"DEBIT\" FOR EACH ROW "
+                                             "WHEN (NEW.\"NO_TICKET\" = 7) EXECUTE FUNCTION refuse()"
+                                           : "CREATE TRIGGER refuse BEFORE INSERT ON DEBIT WHEN NEW.NO_TICKET = 7 "
+                                             "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
   }
   new_log_lines();
   std::vector<std::string> file = {sale(5, 2, 1, "20"), sale(6, 1, 1, "10"), sale(7, 1, 1, "10"), sale(8, 1, 1, "10")};

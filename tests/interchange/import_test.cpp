@@ -2,7 +2,6 @@
 // counters and daily totals, inside one transaction.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 #include "plugin/procedures.h"
 #include "tests/export_compta/sales_day_fixture.h"
 #include "tests/interchange/import_fixture.h"
+#include "tests/other_workstation.h"
 
 namespace plugin {
 namespace {
@@ -264,16 +264,14 @@ TEST_F(Import, AMissingFileIsAnError) {
 
 TEST_F(Import, AnotherProcessHoldingTheRecordsMakesTheStartFail) {
   for (RecordFile* f : RecordFile::all()) ASSERT_TRUE(f->create_storage());
-  sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open("zabowin.db", &other), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  testing_support::OtherWorkstation other;
+  ASSERT_TRUE(other.hold_for_writing());
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(import(kFile), 1);
   double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_GE(waited, 9.5);
   EXPECT_EQ(GlobalResponse, kRequestCancelled);
-  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-  sqlite3_close(other);
+  other.release();
   std::vector<std::string> log = new_log_lines();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].rfind("Erreur de protection des fichiers|File Is Locked", 0), 0u) << log[0];
@@ -299,14 +297,22 @@ TEST_F(Import, AProcessKilledDuringTheImportChangesNothing) {
     IMPORTVENTE("big.txt", "DEF", 1, 0, error, 0, 0);
     _exit(0);
   }
-  // Kill it once its transaction has written records out to the database's log.
+  // Kill it once its transaction has written records out: on SQLite, to the database's
+  // log; on a server, a second after it took the head office.
   auto wal_size = [] {
     std::error_code ec;
     auto size = std::filesystem::file_size("zabowin.db-wal", ec);
     return ec ? 0 : size;
   };
-  for (int waited = 0; wal_size() < (1u << 20) && waited < 60000; waited += 5)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  testing_support::OtherWorkstation other;
+  if (other.on_postgresql()) {
+    for (int waited = 0; !other.sees_a_writer() && waited < 60000; waited += 5)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  } else {
+    for (int waited = 0; wal_size() < (1u << 20) && waited < 60000; waited += 5)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   kill(child, SIGKILL);
   int status = 0;
   waitpid(child, &status, 0);
