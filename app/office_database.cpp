@@ -8,6 +8,7 @@
 #include "host/runtime/ini.h"
 #include "host/runtime/paths.h"
 #include "host/store/database_location.h"
+#include "host/store/pg_store.h"
 
 namespace app {
 
@@ -26,6 +27,12 @@ bool choose_office_database(const std::string& given) {
     return false;
   }
   if (host::configured_database_url() == url) return true;
+  // The server is tried before the folder names it: a folder never points at a server
+  // that cannot be reached (a mistyped host, a missing database, a refused password).
+  if (!host::open_pg_store(url)) {
+    fail(host::ERROR());
+    return false;
+  }
   if (!host::PUTINI(host::kDatabaseSection, host::kDatabaseKey, url, host::kIniFile)) {
     fail("cannot record the database in zabowin.ini: " + host::ERROR());
     return false;

@@ -11,8 +11,8 @@ namespace app {
 
 // Settles the database of the head office in the current folder: `given` (the URL of
 // --db, may be empty) or ZABOWIN_DB when it names a server. False, the reason printed,
-// for a URL that is not a PostgreSQL one, for a --db that ZABOWIN_DB contradicts, or when
-// the INI file cannot be written.
+// for a URL that is not a PostgreSQL one, for a --db that ZABOWIN_DB contradicts, for a
+// server that cannot be reached, or when the INI file cannot be written.
 bool choose_office_database(const std::string& given);
 
 // Where the records of the current folder's head office are, for people: the path of

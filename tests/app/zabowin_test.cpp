@@ -10,15 +10,17 @@
 
 #include "tests/app/run_program.h"
 #include "tests/export_compta/sales_day_fixture.h"
+#include "tests/other_workstation.h"
 #include "tests/temp_office.h"
 
 namespace {
 
 using testing_support::Result;
 
-Result zabowin(const std::string& args, const std::string& now = "") {
-  return testing_support::run_program((now.empty() ? "" : "ZABOWIN_NOW=" + now + " ") + testing_support::build_dir() +
-                                      "/zabowin " + args);
+// Runs zabowin with ZABOWIN_NOW set to `now` (when given) and without the variable `unset`.
+Result zabowin(const std::string& args, const std::string& now = "", const std::string& unset = "") {
+  std::string env = (unset.empty() ? "" : "env -u " + unset + " ") + (now.empty() ? "" : "ZABOWIN_NOW=" + now + " ");
+  return testing_support::run_program(env + testing_support::build_dir() + "/zabowin " + args);
 }
 
 using Zabowin = testing_support::TempOffice;
@@ -72,6 +74,41 @@ TEST_F(Zabowin, UsageErrorsExitWithTwo) {
   Result here = zabowin("status");
   EXPECT_EQ(here.out, "zabowin: no head office in .: run zabowin -C . init\n");
   EXPECT_FALSE(std::filesystem::exists("zabowin.db"));
+}
+
+// "init --db" names the server once; every later command in the folder uses it.
+TEST_F(Zabowin, InitDbRecordsTheServerOnlyWhenItCanBeUsed) {
+  struct Case {
+    const char* url;
+    int status;
+    const char* says;
+  } refused[] = {
+      {"mysql://zabo@host/ho", 2, "zabowin: not a PostgreSQL URL: mysql://zabo@host/ho"},
+      {"postgresql://zabo:secret@127.0.0.1:1/ho", 1, "zabowin: Cannot connect to the database server: "},
+  };
+  for (const Case& c : refused) {
+    Result r = zabowin(std::string("-C office init --db ") + c.url, "", "ZABOWIN_DB");
+    EXPECT_EQ(r.status, c.status) << c.url;
+    EXPECT_EQ(r.out.rfind(c.says, 0), 0u) << r.out;
+    EXPECT_EQ(r.out.find("secret"), std::string::npos) << r.out;
+    EXPECT_FALSE(std::filesystem::exists("office/zabowin.ini")) << c.url;
+    EXPECT_FALSE(std::filesystem::exists("office/zabowin.db")) << c.url;
+    EXPECT_EQ(zabowin("-C office status", "", "ZABOWIN_DB").status, 2) << "still no head office";
+  }
+  if (!testing_support::on_postgresql()) return;
+  // On a server: the folder keeps its URL, and needs ZABOWIN_DB no more.
+  const std::string url = std::getenv("ZABOWIN_DB");
+  Result made = zabowin("-C office init --db " + url, "", "ZABOWIN_DB");
+  EXPECT_EQ(made.status, 0) << made.out;
+  EXPECT_EQ(made.out, "Head office ready: " + url + "\n");
+  std::string ini = read_file("office/zabowin.ini");
+  EXPECT_NE(ini.find("[Database]"), std::string::npos) << ini;
+  EXPECT_NE(ini.find(url), std::string::npos) << ini;
+  EXPECT_EQ(zabowin("-C office status", "", "ZABOWIN_DB").status, 0);
+  EXPECT_FALSE(std::filesystem::exists("office/zabowin.db"));
+  Result other = zabowin("-C office init --db postgresql://elsewhere/ho");
+  EXPECT_EQ(other.status, 1);
+  EXPECT_NE(other.out.find("differs from ZABOWIN_DB"), std::string::npos) << other.out;
 }
 
 TEST_F(Zabowin, DemoDataIsTheSameForTheSameSeed) {
