@@ -10,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -64,8 +65,13 @@ bool enter_folder(const std::string& folder, bool create);
 // naming `shown` as the folder and the command that makes one.
 bool holds_head_office(const std::string& shown);
 
+// The export state of every sales day of the head office, as "status --json" lists them,
+// into `days`; 0, or the exit status of the failure.
+int sales_day_states(nlohmann::json& days);
+
 // The factories of the commands, one per unit of app/commands/.
 std::unique_ptr<Command> make_init_command();
+std::unique_ptr<Command> make_migrate_command();
 std::unique_ptr<Command> make_load_command();
 std::unique_ptr<Command> make_dump_command();
 std::unique_ptr<Command> make_demo_data_command();

@@ -15,6 +15,10 @@ namespace app {
 const std::vector<CommandEntry>& command_table() {
   static const std::vector<CommandEntry> table = {
       {"init", "Create an empty head office (the database with every file)", make_init_command},
+      {"migrate",
+       "Copy the head office to a PostgreSQL server (--to URL) or back into zabowin.db (--from URL), and verify "
+       "the copy",
+       make_migrate_command},
       {"load", "Add records from a JSON file: {\"ENTVTE\": [{...}], ...}, all or nothing", make_load_command},
       {"dump", "Print a host file's records as JSON, in record order", make_dump_command},
       {"demo-data", "Fill an empty head office with realistic sales", make_demo_data_command},

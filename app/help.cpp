@@ -21,6 +21,7 @@ struct CommandInfo {
 const std::vector<CommandInfo>& command_table() {
   static const std::vector<CommandInfo> table = {
       {"init", "Head office", "zabowin -C /srv/office init"},
+      {"migrate", "Head office", "zabowin -C /srv/office migrate --to postgresql://zabo@db.example/office"},
       {"demo-data", "Head office", "zabowin -C /srv/office demo-data --stores 5 --days 30"},
       {"demo", "Head office", "zabowin demo"},
       {"load", "Head office", "zabowin -C /srv/office load stores.json"},
@@ -67,6 +68,8 @@ std::string value_name(const CLI::Option* opt) {
       {"--tickets", "N"},   {"--seed", "N"},   {"--id", "IDF"},         {"--company", "CODE"},
       {"--file", "PATH"},   {"--rfs", "CODE"}, {"--script", "FILE"},    {"-C", "DIR"}};
   if (opt->get_expected_min() == 0) return "";  // a flag
+  // A name the command gave its value (type_name("URL")) comes first.
+  if (std::string given = opt->get_type_name(); given == "URL") return given;
   auto known = names.find(opt->get_name());
   if (known != names.end()) return known->second;
   std::string name = opt->get_name();
@@ -198,6 +201,8 @@ std::string overview(const CLI::App& cli) {
   out +=
       "\nOptions:\n  -C DIR                Work in the head office of DIR\n"
       "  --version             Print the version\n  -h, --help            Print this help\n"
+      "\nEnvironment:\n  ZABOWIN_DB            A PostgreSQL URL: the records' server for this run, instead of\n"
+      "                        the one zabowin.ini names (init --db) or zabowin.db\n"
       "\nExit status: 0 success, 1 the run had errors (its log ends in E.INF), 2 bad usage.\n";
   return out;
 }
@@ -260,8 +265,12 @@ std::string man_page(const CLI::App& cli) {
   }
   out += ".SH \"EXIT STATUS\"\n0 success, 1 the run had errors (its log ends in E.INF), 2 bad usage.\n";
   out +=
-      ".SH FILES\n.TP\n.I zabowin.db\nthe head office's records\n.TP\n.I zabowin.ini\nthe windows' saved "
-      "settings\n.TP\n.I LOG/\nthe run logs\n";
+      ".SH ENVIRONMENT\n.TP\n.B ZABOWIN_DB\na PostgreSQL URL: the records' server for this run, instead of the one "
+      "zabowin.ini names (init \\-\\-db) or zabowin.db\n";
+  out +=
+      ".SH FILES\n.TP\n.I zabowin.db\nthe head office's records (unless a server holds them)\n.TP\n.I zabowin.ini\n"
+      "the windows' saved settings, and under [Database] the URL of the records' server\n.TP\n.I LOG/\nthe run "
+      "logs\n";
   return out;
 }
 

@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   // Only the commands that make a head office may create its folder and database: a
   // scheduled job with a mistyped folder must fail, not work on an empty office.
   std::string command = cli.get_subcommands().empty() ? "" : cli.get_subcommands()[0]->get_name();
-  bool makes_office = command == "init" || command == "demo" || command == "demo-data";
+  bool makes_office = command == "init" || command == "demo" || command == "demo-data" || command == "migrate";
   bool needs_office =
       !makes_office && command != "plugins" && command != "help" && !(command.empty() && qgetenv_display_empty());
   if (!folder.empty() && !app::enter_folder(folder, makes_office)) return 2;

@@ -30,6 +30,7 @@ constexpr const char* kLegends[] = {
 
 class StatusCommand : public Command {
  public:
+  explicit StatusCommand(bool json = false) : json_(json) {}
   void add_options(CLI::App& c, CLI::App&) override {
     range_.add_to(c, "default: every day");
     c.add_flag("--json", json_, "Print the days as JSON: store, date, day number and export state of each");
@@ -40,6 +41,8 @@ class StatusCommand : public Command {
         "5 exported but its update is now incomplete. Most recent days first.");
   }
   int run() override;
+  // The days in `out`, printing nothing; 0, or the exit status of the failure.
+  int collect(nlohmann::json& out);
 
  private:
   // One row of the list: counted, and printed unless only the summary is asked for.
@@ -55,6 +58,16 @@ class StatusCommand : public Command {
 };
 
 int StatusCommand::run() {
+  nlohmann::json out = nlohmann::json::array();
+  if (int status = collect(out); status != 0) return status;
+  if (json_)
+    std::cout << out.dump() << "\n";
+  else
+    print_summary();
+  return 0;
+}
+
+int StatusCommand::collect(nlohmann::json& out) {
   if (!range_.read(INT32_MIN, INT32_MAX, from_, to_, tmag_)) return 2;
   const Module* m = open_module_and_records();
   if (!m) return 1;
@@ -65,14 +78,9 @@ int StatusCommand::run() {
   for (const host::ShownMessage& msg : run.backend->messages())
     std::cerr << "zabowin: " << host::to_utf8(msg.text) << "\n";
 
-  nlohmann::json out = nlohmann::json::array();
   host::use_file(host::ENTVTE);
   for (const host::ListRow& row : run.backend->list_rows("exportvteW", "LIST")) take_row(row, out);
   host::release_file(host::ENTVTE);
-  if (json_)
-    std::cout << out.dump() << "\n";
-  else
-    print_summary();
   return 0;
 }
 
@@ -110,5 +118,11 @@ void StatusCommand::print_summary() const {
 }  // namespace
 
 std::unique_ptr<Command> make_status_command() { return std::make_unique<StatusCommand>(); }
+
+int sales_day_states(nlohmann::json& days) {
+  days = nlohmann::json::array();
+  StatusCommand every_day(true);
+  return every_day.collect(days);
+}
 
 }  // namespace app

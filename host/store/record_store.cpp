@@ -34,6 +34,11 @@ RecordStore* RecordStore::get() {
   return store.get();
 }
 
+void RecordStore::install(std::unique_ptr<RecordStore> store) {
+  close();
+  instance() = std::move(store);
+}
+
 void RecordStore::close() {
   RecordFile::forget_store();
   instance().reset();

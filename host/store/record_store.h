@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -70,6 +71,9 @@ class RecordStore {
   // The store of the current folder's head office, opened on first use. Nothing when it
   // cannot be opened; the error state then says why.
   static RecordStore* get();
+  // Makes `store` the one get() returns until close(), whatever the folder names: a
+  // copy between engines reads each head office through the same files.
+  static void install(std::unique_ptr<RecordStore> store);
   // Closes the store; the next get() opens the head office of the current folder.
   static void close();
   static bool is_open();
