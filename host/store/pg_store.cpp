@@ -13,6 +13,7 @@
 
 #include "host/base/cp1252.h"
 #include "host/base/error_state.h"
+#include "host/store/pg_read_cache.h"
 #include "host/store/record_layout.h"
 #include "host/store/sql_text.h"
 
@@ -39,6 +40,12 @@ class Params {
   void add(const FieldValue& v) { v.is_text ? add(to_utf8(v.text)) : add(v.number); }
   void add_fields(const FileSchema& schema, const void* buffer);
   int size() const { return int(values_.size()); }
+  // The statement and its parameters as one text: what a kept result is found by.
+  std::string statement(const std::string& sql) const {
+    std::string s = sql;
+    for (const std::string& v : values_) s += '\0' + std::to_string(v.size()) + ':' + v;
+    return s;
+  }
   std::vector<const char*> pointers() const {
     std::vector<const char*> p;
     for (const std::string& v : values_) p.push_back(v.c_str());
@@ -128,17 +135,20 @@ class PgWalk : public RecordWalk {
  private:
   // The first batch, or the one after the last record read; false when it failed.
   bool fetch();
+  bool fetch_first();
 
   PgStore& store_;
   const FileSchema& schema_;
   WalkSpec spec_;
   std::string first_sql_, next_sql_;
-  Params start_;   // the parameters of the first batch
-  Result batch_;   // nothing before the first batch
-  int read_ = 0;   // records of the batch given out
-  int limit_ = 0;  // records asked for in the batch
+  std::vector<FieldValue> values_;  // the key values the walk starts from
+  Params start_;                    // the parameters of the first batch
+  SharedResult batch_;              // nothing before the first batch
+  int read_ = 0;                    // records of the batch given out
+  int limit_ = 0;                   // records asked for in the batch
   bool begun_ = false;
-  bool ended_ = false;  // the last batch was read, or the walk was stopped
+  bool ended_ = false;   // the last batch was read, or the walk was stopped
+  bool ranged_ = false;  // its batches are kept for the walks after it
 };
 
 // The statements of one table, built once.
@@ -171,6 +181,12 @@ class PgStore : public RecordStore {
   bool rollback() override;
   bool in_transaction() const override { return transaction_; }
   bool grouping() const override { return transaction_ || stream_began_; }
+  // True while what is read cannot change but by this connection's own writes: inside a
+  // snapshot, or holding the write lock every writer takes.
+  bool stable() const { return write_locked_ || stream_began_; }
+  PgReadCache& reads() { return reads_; }
+  // A read, given from what was kept when the same read was made before while stable.
+  SharedResult run_read(const FileSchema& schema, const std::string& sql, const Params& params);
 
   // Runs SQL text without parameters; false (the error state set) on failure.
   bool exec(const std::string& sql);
@@ -187,7 +203,7 @@ class PgStore : public RecordStore {
   void set_pg_error(const PGresult* res);
   TableStatements& statements_of(const FileSchema& schema);
   std::string walk_sql(const FileSchema& schema, const WalkSpec& spec, WalkStart start);
-  ReadResult read_one(const FileSchema& schema, const Result& res, void* buffer, int64_t& row);
+  ReadResult read_one(const FileSchema& schema, const SharedResult& res, void* buffer, int64_t& row);
   bool end_engine_transaction(const char* word);
   bool commit_open_stream();
   const char* end_word() const { return dry_run() ? "ROLLBACK" : "COMMIT"; }
@@ -196,6 +212,7 @@ class PgStore : public RecordStore {
   std::unordered_map<std::string, std::string> prepared_;  // SQL → statement name
   std::unordered_map<const FileSchema*, TableStatements> tables_;
   std::unordered_set<std::string> ready_;
+  PgReadCache reads_;
   int stream_depth_ = 0;
   bool stream_began_ = false;  // the open engine transaction belongs to the streams
   bool transaction_ = false;
@@ -238,6 +255,7 @@ class PgStore::WriteScope {
 };
 
 void PgWalk::begin(const std::vector<FieldValue>& values, int64_t row) {
+  values_ = spec_.start == WalkStart::kFrom ? values : std::vector<FieldValue>();
   start_ = Params();
   if (spec_.key >= 0 && spec_.start != WalkStart::kFirst)
     for (const FieldValue& v : values) start_.add(v);
@@ -249,25 +267,44 @@ void PgWalk::begin(const std::vector<FieldValue>& values, int64_t row) {
 }
 
 bool PgWalk::fetch() {
+  if (!begun_) return fetch_first();
   Params params;
-  const std::string* sql = &first_sql_;
-  if (!begun_) {
-    params = start_;
-    limit_ = kFirstBatch;
-  } else {
-    const PGresult* last = batch_.get();
-    int r = PQntuples(last) - 1;
-    if (spec_.key >= 0)
-      for (const KeyPart& part : schema_.keys[spec_.key].parts)
-        params.add(std::string(PQgetvalue(last, r, part.field + 1)));
-    if (row_breaks_ties(schema_, spec_.key, kPgSql)) params.add(std::string(PQgetvalue(last, r, 0)));
-    sql = &next_sql_;
-    limit_ = std::min(limit_ * 2, kLargestBatch);
-  }
+  const PGresult* last = batch_.get();
+  int r = PQntuples(last) - 1;
+  if (spec_.key >= 0)
+    for (const KeyPart& part : schema_.keys[spec_.key].parts)
+      params.add(std::string(PQgetvalue(last, r, part.field + 1)));
+  if (row_breaks_ties(schema_, spec_.key, kPgSql)) params.add(std::string(PQgetvalue(last, r, 0)));
+  limit_ = std::min(limit_ * 2, kLargestBatch);
   params.add(int64_t(limit_));
-  batch_ = store_.run(*sql, params);
+  SharedResult before = std::move(batch_);
+  batch_ = share_result(store_.run(next_sql_, params).release());
   read_ = 0;
+  if (batch_ && ranged_) store_.reads().keep_continuation(schema_, spec_, before.get(), {batch_, 0, limit_});
+  return batch_ != nullptr;
+}
+
+// A walk from the start of its key, or from key values, may begin inside a batch kept
+// from a walk before it; otherwise its first batch is read, and kept for the next.
+bool PgWalk::fetch_first() {
   begun_ = true;
+  read_ = 0;
+  ranged_ = store_.stable() && spec_.start != WalkStart::kAfter && spec_.start != WalkStart::kAt &&
+            ranges_apply(schema_, spec_, values_);
+  bool ranged = ranged_;
+  if (ranged) {
+    if (auto kept = store_.reads().find_range(schema_, spec_, values_)) {
+      batch_ = kept->rows;
+      read_ = kept->first;
+      limit_ = kept->limit;
+      return true;
+    }
+  }
+  limit_ = ranged ? store_.reads().first_batch_size(schema_, spec_, values_, kFirstBatch, kLargestBatch) : kFirstBatch;
+  Params params = start_;
+  params.add(int64_t(limit_));
+  batch_ = store_.run_read(schema_, first_sql_, params);
+  if (batch_ && ranged) store_.reads().keep_range(schema_, spec_, values_, {batch_, 0, limit_});
   return batch_ != nullptr;
 }
 
@@ -279,7 +316,8 @@ ReadResult PgWalk::next(void* buffer, int64_t& row) {
       return ReadResult::kNone;
     }
     if (!fetch()) return ReadResult::kFailed;
-    if (PQntuples(batch_.get()) == 0) {
+    // A walk may begin past the last row of a kept batch that reaches the table's end.
+    if (read_ == PQntuples(batch_.get())) {
       stop();
       return ReadResult::kNone;
     }
@@ -339,6 +377,7 @@ Result PgStore::run(const std::string& sql, const Params& params) {
 }
 
 bool PgStore::lock_for_writing(int timeout_seconds) {
+  reads_.forget_all();
   // lock_timeout bounds the wait for the lock; the key is the head office's schema, so
   // that offices sharing one server do not wait for each other.
   std::string sql = "SET LOCAL lock_timeout = '" + std::to_string(timeout_seconds * 1000) +
@@ -425,6 +464,7 @@ bool PgStore::create_storage(const FileSchema& schema) {
   if (!exists) return false;
   if (PQntuples(exists.get()) == 0) {
     WriteScope scope(*this);
+    reads_.forget(schema);
     if (!scope.ok() || !scope.finish(exec(sql))) return false;
   }
   ready_.insert(schema.storage);
@@ -434,6 +474,7 @@ bool PgStore::create_storage(const FileSchema& schema) {
 bool PgStore::erase_all(const FileSchema& schema) {
   if (!create_storage(schema)) return false;
   WriteScope scope(*this);
+  reads_.forget(schema);
   return scope.ok() && scope.finish(exec("DELETE FROM " + quoted(schema.storage)));
 }
 
@@ -443,7 +484,16 @@ int64_t PgStore::count(const FileSchema& schema) {
   return std::strtoll(PQgetvalue(res.get(), 0, 0), nullptr, 10);
 }
 
-ReadResult PgStore::read_one(const FileSchema& schema, const Result& res, void* buffer, int64_t& row) {
+SharedResult PgStore::run_read(const FileSchema& schema, const std::string& sql, const Params& params) {
+  if (!stable()) return share_result(run(sql, params).release());
+  std::string statement = params.statement(sql);
+  if (SharedResult kept = reads_.find(schema, statement)) return kept;
+  SharedResult res = share_result(run(sql, params).release());
+  if (res) reads_.keep(schema, statement, res);
+  return res;
+}
+
+ReadResult PgStore::read_one(const FileSchema& schema, const SharedResult& res, void* buffer, int64_t& row) {
   if (!res) return ReadResult::kFailed;
   if (PQntuples(res.get()) == 0) return ReadResult::kNone;
   read_row(schema, res.get(), 0, buffer);
@@ -455,18 +505,19 @@ ReadResult PgStore::get(const FileSchema& schema, int key, const std::vector<Fie
                         int64_t& row) {
   Params params;
   for (const FieldValue& v : values) params.add(v);
-  return read_one(schema, run(statements_of(schema).get[key], params), buffer, row);
+  return read_one(schema, run_read(schema, statements_of(schema).get[key], params), buffer, row);
 }
 
 ReadResult PgStore::get_row(const FileSchema& schema, int64_t row, void* buffer) {
   Params params;
   params.add(row);
   int64_t same_row = 0;
-  return read_one(schema, run(statements_of(schema).get_row, params), buffer, same_row);
+  return read_one(schema, share_result(run(statements_of(schema).get_row, params).release()), buffer, same_row);
 }
 
 bool PgStore::insert(const FileSchema& schema, const void* buffer, int64_t& row) {
   WriteScope scope(*this);
+  reads_.forget(schema);
   if (!scope.ok()) return false;
   Params params;
   params.add_fields(schema, buffer);
@@ -481,6 +532,7 @@ bool PgStore::insert(const FileSchema& schema, const void* buffer, int64_t& row)
 
 ReadResult PgStore::update(const FileSchema& schema, int64_t row, const void* buffer) {
   WriteScope scope(*this);
+  reads_.forget(schema);
   if (!scope.ok()) return ReadResult::kFailed;
   Params params;
   params.add_fields(schema, buffer);
@@ -498,6 +550,7 @@ ReadResult PgStore::update(const FileSchema& schema, int64_t row, const void* bu
 
 bool PgStore::erase(const FileSchema& schema, int64_t row) {
   WriteScope scope(*this);
+  reads_.forget(schema);
   if (!scope.ok()) return false;
   Params params;
   params.add(row);
@@ -533,6 +586,7 @@ RecordWalk* PgStore::walk(const FileSchema& schema, const WalkSpec& spec, const 
 
 bool PgStore::begin_stream() {
   if (stream_depth_++ > 0 || transaction_) return true;
+  reads_.forget_all();
   if (!exec("BEGIN ISOLATION LEVEL REPEATABLE READ")) {
     --stream_depth_;
     return false;
@@ -542,6 +596,7 @@ bool PgStore::begin_stream() {
 }
 
 bool PgStore::end_engine_transaction(const char* word) {
+  reads_.forget_all();
   if (dry_run()) touch_all();
   write_locked_ = false;
   return exec(word);
@@ -609,6 +664,7 @@ bool PgStore::rollback() {
     set_error(kNoTransaction);
     return false;
   }
+  reads_.forget_all();  // what was read of the writes taken back
   write_locked_ = false;
   bool ok = exec("ROLLBACK");
   transaction_ = false;

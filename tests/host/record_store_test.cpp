@@ -189,6 +189,60 @@ TEST_F(RecordStore, AWalkSeesWritesMadeDuringIt) {
   EXPECT_EQ(walk(), (std::vector<uint32_t>{3, 4, 6}));
 }
 
+// Inside a transaction a server may answer walks and lookups from what it read before:
+// the answers must be those read afresh, follow the transaction's own writes, and forget
+// the writes taken back.
+TEST_F(RecordStore, ReadsInsideATransactionAreThoseOfTheRecordsAsTheyAre) {
+  struct From {
+    const Key* key;
+    uint32_t no_ent;
+    int32_t date;
+    uint16_t store;
+  };
+  const std::vector<From> starts = {
+      {&EV_K_NO_ENT, 1, 0, 0},     {&EV_K_NO_ENT, 2, 0, 0},      {&EV_K_NO_ENT, 4, 0, 0},
+      {&EV_K_NO_ENT, 3, 0, 0},     {&EV_K_NO_ENT, 9, 0, 0},      {&EV_K_NO_ENT, 5, 0, 0},
+      {&EV_K_DATE_MAG, 0, 102, 0}, {&EV_K_DATE_MAG, 0, 101, 6},  {&EV_K_DATE_MAG, 0, 100, 5},
+      {&EV_K_DATE_MAG, 0, 101, 0}, {&EV_K_DATE_MAG, 0, 99, 0},   {&EV_K_MAG_DATE, 0, 101, 5},
+      {&EV_K_MAG_DATE, 0, 0, 12},  {&EV_K_MAG_DATE, 0, 102, 12}, {&EV_K_MAG_DATE, 0, 100, 5},
+  };
+  auto walks = [&] {
+    std::vector<std::vector<uint32_t>> all;
+    for (const From& f : starts) {
+      ENTVTE.clear();
+      EV.NO_ENT = f.no_ent;
+      EV.DATE_ENT = f.date;
+      EV.CODE_MAG = f.store;
+      ENTVTE.set_from(*f.key);
+      all.push_back(walk());
+      EV.NO_ENT = f.no_ent;
+      ENTVTE.get(EV_K_NO_ENT);
+      all.push_back({ERRORCODE() == 0 ? EV.NO_ENT : 0});
+    }
+    return all;
+  };
+  const auto afresh = walks();
+  ASSERT_TRUE(host::RecordStore::get()->begin_transaction(1));
+  EXPECT_EQ(walks(), afresh);
+  EXPECT_EQ(walks(), afresh);  // again, from what was read
+  add_day(9, 101, 7);
+  EV.NO_ENT = 3;
+  ENTVTE.get(EV_K_NO_ENT);
+  ENTVTE.del();
+  auto changed = walks();
+  EXPECT_NE(changed, afresh);
+  ASSERT_TRUE(host::RecordStore::get()->rollback());
+  EXPECT_EQ(walks(), afresh);
+  ASSERT_TRUE(host::RecordStore::get()->begin_transaction(1));
+  add_day(9, 101, 7);
+  EV.NO_ENT = 3;
+  ENTVTE.get(EV_K_NO_ENT);
+  ENTVTE.del();
+  EXPECT_EQ(walks(), changed);  // as read outside the transaction's reads kept before
+  ASSERT_TRUE(host::RecordStore::get()->commit());
+  EXPECT_EQ(walks(), changed);
+}
+
 TEST_F(RecordStore, PositionResetAndReget) {
   ENTVTE.set(EV_K_DATE_MAG);
   ENTVTE.next();

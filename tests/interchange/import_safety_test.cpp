@@ -260,6 +260,7 @@ TEST_F(ImportSafety, ALineOfAHundredMegabytesKeepsMemoryFlat) {
     if (::write(pipe_fds[1], &grown_kb, sizeof grown_kb) != sizeof grown_kb) _exit(2);
     _exit(error);
   }
+  ::close(pipe_fds[1]);  // a child that dies before it writes ends the read
   long grown_kb = -1;
   ASSERT_EQ(::read(pipe_fds[0], &grown_kb, sizeof grown_kb), ssize_t(sizeof grown_kb));
   int status = 0;

@@ -1,0 +1,156 @@
+#include "host/store/pg_read_cache.h"
+
+#include <cstdlib>
+
+namespace host {
+namespace {
+
+// Past this many kept results the connection starts again with none: a long run over
+// years of sales keeps its memory flat.
+constexpr size_t kMaxResults = 100000;
+// Batches kept for one key and direction.
+constexpr size_t kRangesKept = 16;
+
+bool is_whole_number(FieldType type) {
+  return type != FieldType::kText && type != FieldType::kReal && type != FieldType::kSReal;
+}
+
+std::vector<int64_t> numbers_of(const std::vector<FieldValue>& values) {
+  std::vector<int64_t> out;
+  for (const FieldValue& v : values) out.push_back(v.number);
+  return out;
+}
+
+}  // namespace
+
+SharedResult share_result(PGresult* res) { return SharedResult(res, PQclear); }
+
+bool ranges_apply(const FileSchema& schema, const WalkSpec& spec, const std::vector<FieldValue>& values) {
+  if (spec.key < 0) return false;
+  const KeyDef& key = schema.keys[spec.key];
+  if (!values.empty() && values.size() != key.parts.size()) return false;
+  for (const KeyPart& part : key.parts)
+    if (!is_whole_number(schema.fields[part.field].type)) return false;
+  for (const FieldValue& v : values)
+    if (v.is_text) return false;
+  return true;
+}
+
+SharedResult PgReadCache::find(const FileSchema& schema, const std::string& statement) const {
+  auto table = tables_.find(&schema);
+  if (table == tables_.end()) return nullptr;
+  auto it = table->second.results.find(statement);
+  return it == table->second.results.end() ? nullptr : it->second;
+}
+
+void PgReadCache::keep(const FileSchema& schema, const std::string& statement, SharedResult res) {
+  if (results_kept_ >= kMaxResults) {
+    for (auto& [unused, reads] : tables_) reads.results.clear();
+    results_kept_ = 0;
+  }
+  if (tables_[&schema].results.emplace(statement, std::move(res)).second) ++results_kept_;
+}
+
+PgReadCache::Ranges* PgReadCache::ranges_of(const FileSchema& schema, const WalkSpec& spec) {
+  auto table = tables_.find(&schema);
+  if (table == tables_.end()) return nullptr;
+  auto it = table->second.ranges.find(spec.key * 2 + (spec.backward ? 1 : 0));
+  return it == table->second.ranges.end() ? nullptr : &it->second;
+}
+
+int PgReadCache::compare(const FileSchema& schema, const WalkSpec& spec, const std::vector<int64_t>& a,
+                         const std::vector<int64_t>& b) const {
+  const KeyDef& key = schema.keys[spec.key];
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    if (a[i] == b[i]) continue;
+    int order = a[i] < b[i] ? -1 : 1;
+    return key.parts[i].descending != spec.backward ? -order : order;
+  }
+  return 0;
+}
+
+std::vector<int64_t> PgReadCache::row_key(const FileSchema& schema, const WalkSpec& spec, const PGresult* rows,
+                                          int r) const {
+  std::vector<int64_t> out;
+  for (const KeyPart& part : schema.keys[spec.key].parts)
+    out.push_back(std::strtoll(PQgetvalue(rows, r, part.field + 1), nullptr, 10));
+  return out;
+}
+
+int PgReadCache::start_in(const FileSchema& schema, const WalkSpec& spec, const Range& range,
+                          const std::vector<int64_t>& from) const {
+  // The walk's records must be a part of the batch's: it starts at or after the batch.
+  if (!range.from.empty() && (from.empty() || compare(schema, spec, from, range.from) < (range.after ? 1 : 0)))
+    return -1;
+  const PGresult* rows = range.batch.rows.get();
+  int n = PQntuples(rows), low = 0, high = n;
+  // The first row whose key is not before `from` (the rows are in the walk's order).
+  while (!from.empty() && low < high) {
+    int middle = (low + high) / 2;
+    if (compare(schema, spec, row_key(schema, spec, rows, middle), from) < 0)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  // Past the batch's last row, unless the batch reaches the end of the table.
+  if (low == n && n == range.batch.limit) return -1;
+  return low;
+}
+
+std::optional<PgReadCache::Batch> PgReadCache::find_range(const FileSchema& schema, const WalkSpec& spec,
+                                                          const std::vector<FieldValue>& values) {
+  Ranges* ranges = ranges_of(schema, spec);
+  if (!ranges) return std::nullopt;
+  std::vector<int64_t> from = numbers_of(values);
+  for (Range& range : *ranges) {
+    int first = start_in(schema, spec, range, from);
+    if (first < 0) continue;
+    ++range.hits;
+    return Batch{range.batch.rows, first, range.batch.limit};
+  }
+  return std::nullopt;
+}
+
+int PgReadCache::first_batch_size(const FileSchema& schema, const WalkSpec& spec, const std::vector<FieldValue>& values,
+                                  int smallest, int largest) {
+  Ranges* ranges = ranges_of(schema, spec);
+  if (!ranges || ranges->empty() || values.empty()) return smallest;
+  const Range* range = &ranges->front();
+  if (range->hits == 0) return smallest;
+  const PGresult* rows = range->batch.rows.get();
+  int n = PQntuples(rows);
+  if (n == 0) return smallest;
+  bool past_the_batch = compare(schema, spec, numbers_of(values), row_key(schema, spec, rows, n - 1)) >= 0;
+  return past_the_batch ? std::min(range->batch.limit * 2, largest) : smallest;
+}
+
+void PgReadCache::keep_range(const FileSchema& schema, const WalkSpec& spec, const std::vector<FieldValue>& values,
+                             Batch batch) {
+  Ranges& ranges = tables_[&schema].ranges[spec.key * 2 + (spec.backward ? 1 : 0)];
+  ranges.insert(ranges.begin(), Range{numbers_of(values), false, std::move(batch), 0});
+  if (ranges.size() > kRangesKept) ranges.pop_back();
+}
+
+void PgReadCache::keep_continuation(const FileSchema& schema, const WalkSpec& spec, const PGresult* before,
+                                    Batch batch) {
+  int last = PQntuples(before) - 1;
+  if (last < 0) return;
+  Ranges& ranges = tables_[&schema].ranges[spec.key * 2 + (spec.backward ? 1 : 0)];
+  int hits = ranges.empty() ? 0 : ranges.front().hits;  // the walk goes on: so does its pace
+  ranges.insert(ranges.begin(), Range{row_key(schema, spec, before, last), true, std::move(batch), hits});
+  if (ranges.size() > kRangesKept) ranges.pop_back();
+}
+
+void PgReadCache::forget(const FileSchema& schema) {
+  auto table = tables_.find(&schema);
+  if (table == tables_.end()) return;
+  results_kept_ -= table->second.results.size();
+  tables_.erase(table);
+}
+
+void PgReadCache::forget_all() {
+  tables_.clear();
+  results_kept_ = 0;
+}
+
+}  // namespace host

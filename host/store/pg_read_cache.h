@@ -1,0 +1,103 @@
+// What a PostgreSQL connection has read while nobody else can change it, kept so that
+// the same read is not sent to the server twice: a round trip costs far more than the
+// read itself, and the host's procedures look the same records up again and again (the
+// bar code and the article of every detail line, the member of every ticket).
+//
+// The store keeps reads only while they cannot go stale: inside a snapshot (a stream)
+// or while it holds the head office's write lock, which every writer takes. Its own
+// writes forget what it kept of the table written; the end of the snapshot or of the
+// lock forgets everything.
+//
+// Two kinds of reads are kept:
+//  - results: a statement with its parameters (a lookup by key, the first batch of a
+//    walk), given back whole;
+//  - ranges: the first batch of a walk on a key of whole numbers, from which a later
+//    walk on the same key and direction can start when its first record is inside it.
+//    Walks that move forward through a table record by record (the lines of one ticket,
+//    then of the next) then cost one round trip a batch, not one a walk; the batch grows
+//    while they do.
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "host/store/record_store.h"
+
+namespace host {
+
+using SharedResult = std::shared_ptr<PGresult>;
+
+// Takes ownership of a result.
+SharedResult share_result(PGresult* res);
+
+class PgReadCache {
+ public:
+  // The result kept for `statement` (the SQL and its parameters), or nothing.
+  SharedResult find(const FileSchema& schema, const std::string& statement) const;
+  void keep(const FileSchema& schema, const std::string& statement, SharedResult res);
+
+  // A walk's first batch: the rows (column 0 the row number, then the fields), the first
+  // row the walk starts at, and the number of rows that was asked for (fewer rows mean
+  // the batch reaches the end of the walk).
+  struct Batch {
+    SharedResult rows;
+    int first = 0;
+    int limit = 0;
+  };
+  // A batch kept for the key and direction of `spec` that holds the first record of a
+  // walk from `values` (empty: from the first record).
+  std::optional<Batch> find_range(const FileSchema& schema, const WalkSpec& spec,
+                                  const std::vector<FieldValue>& values);
+  // How many rows the first batch of a walk from `values` should ask for: more while
+  // walks keep starting where the kept batch ends.
+  int first_batch_size(const FileSchema& schema, const WalkSpec& spec, const std::vector<FieldValue>& values,
+                       int smallest, int largest);
+  void keep_range(const FileSchema& schema, const WalkSpec& spec, const std::vector<FieldValue>& values, Batch batch);
+  // Keeps a batch that continues a walk just after a record whose key values are
+  // `after`: a walk from values past those can start in it.
+  void keep_continuation(const FileSchema& schema, const WalkSpec& spec, const PGresult* before, Batch batch);
+
+  void forget(const FileSchema& schema);
+  void forget_all();
+
+ private:
+  struct Range {
+    std::vector<int64_t> from;  // the values the batch was read from; empty: the first record
+    bool after = false;         // the batch begins after records with the values `from`
+    Batch batch;
+    int hits = 0;  // walks started inside it
+  };
+  // The last batches read for one key and direction, the newest first: a procedure that
+  // goes over a day twice finds the day's batch again.
+  using Ranges = std::vector<Range>;
+  struct TableReads {
+    std::unordered_map<std::string, SharedResult> results;
+    std::map<int, Ranges> ranges;  // by key and direction
+  };
+
+  Ranges* ranges_of(const FileSchema& schema, const WalkSpec& spec);
+  // The first record of a walk from `from` in `range`: its row, or -1 when the range
+  // does not hold it.
+  int start_in(const FileSchema& schema, const WalkSpec& spec, const Range& range,
+               const std::vector<int64_t>& from) const;
+  // Walks move through the batch in the order of the key and the direction.
+  int compare(const FileSchema& schema, const WalkSpec& spec, const std::vector<int64_t>& a,
+              const std::vector<int64_t>& b) const;
+  std::vector<int64_t> row_key(const FileSchema& schema, const WalkSpec& spec, const PGresult* rows, int r) const;
+
+  std::unordered_map<const FileSchema*, TableReads> tables_;
+  size_t results_kept_ = 0;
+};
+
+// True when walks on the key of `spec` can start from a kept range: a key whose parts
+// are all whole numbers (texts would need the server's order of UTF-8 bytes).
+bool ranges_apply(const FileSchema& schema, const WalkSpec& spec, const std::vector<FieldValue>& values);
+
+}  // namespace host
