@@ -127,7 +127,7 @@ int PgReadCache::first_batch_size(const FileSchema& schema, const WalkSpec& spec
 void PgReadCache::keep_range(const FileSchema& schema, const WalkSpec& spec, const std::vector<FieldValue>& values,
                              Batch batch) {
   Ranges& ranges = tables_[&schema].ranges[spec.key * 2 + (spec.backward ? 1 : 0)];
-  ranges.insert(ranges.begin(), Range{numbers_of(values), false, std::move(batch), 0});
+  ranges.insert(ranges.begin(), Range{numbers_of(values), false, 0, std::move(batch), 0});
   if (ranges.size() > kRangesKept) ranges.pop_back();
 }
 
@@ -137,8 +137,24 @@ void PgReadCache::keep_continuation(const FileSchema& schema, const WalkSpec& sp
   if (last < 0) return;
   Ranges& ranges = tables_[&schema].ranges[spec.key * 2 + (spec.backward ? 1 : 0)];
   int hits = ranges.empty() ? 0 : ranges.front().hits;  // the walk goes on: so does its pace
-  ranges.insert(ranges.begin(), Range{row_key(schema, spec, before, last), true, std::move(batch), hits});
+  int64_t after_row = std::strtoll(PQgetvalue(before, last, 0), nullptr, 10);
+  ranges.insert(ranges.begin(), Range{row_key(schema, spec, before, last), true, after_row, std::move(batch), hits});
   if (ranges.size() > kRangesKept) ranges.pop_back();
+}
+
+std::optional<PgReadCache::Batch> PgReadCache::find_continuation(const FileSchema& schema, const WalkSpec& spec,
+                                                                 const PGresult* before) {
+  Ranges* ranges = ranges_of(schema, spec);
+  int last = PQntuples(before) - 1;
+  if (!ranges || last < 0) return std::nullopt;
+  int64_t after_row = std::strtoll(PQgetvalue(before, last, 0), nullptr, 10);
+  std::vector<int64_t> after = row_key(schema, spec, before, last);
+  for (Range& range : *ranges) {
+    if (!range.after || range.after_row != after_row || range.from != after) continue;
+    ++range.hits;
+    return range.batch;
+  }
+  return std::nullopt;
 }
 
 void PgReadCache::forget(const FileSchema& schema) {

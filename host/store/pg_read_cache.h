@@ -63,6 +63,9 @@ class PgReadCache {
   // Keeps a batch that continues a walk just after a record whose key values are
   // `after`: a walk from values past those can start in it.
   void keep_continuation(const FileSchema& schema, const WalkSpec& spec, const PGresult* before, Batch batch);
+  // The batch kept that continues a walk just after the last row of `before`, as
+  // fetching the walk's next batch would read it.
+  std::optional<Batch> find_continuation(const FileSchema& schema, const WalkSpec& spec, const PGresult* before);
 
   void forget(const FileSchema& schema);
   void forget_all();
@@ -71,6 +74,7 @@ class PgReadCache {
   struct Range {
     std::vector<int64_t> from;  // the values the batch was read from; empty: the first record
     bool after = false;         // the batch begins after records with the values `from`
+    int64_t after_row = 0;      // and, among them, after this row
     Batch batch;
     int hits = 0;  // walks started inside it
   };

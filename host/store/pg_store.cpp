@@ -268,6 +268,14 @@ void PgWalk::begin(const std::vector<FieldValue>& values, int64_t row) {
 
 bool PgWalk::fetch() {
   if (!begun_) return fetch_first();
+  if (ranged_) {
+    if (auto kept = store_.reads().find_continuation(schema_, spec_, batch_.get())) {
+      batch_ = kept->rows;
+      read_ = 0;
+      limit_ = kept->limit;
+      return true;
+    }
+  }
   Params params;
   const PGresult* last = batch_.get();
   int r = PQntuples(last) - 1;

@@ -243,6 +243,38 @@ TEST_F(RecordStore, ReadsInsideATransactionAreThoseOfTheRecordsAsTheyAre) {
   EXPECT_EQ(walks(), changed);
 }
 
+// Walks that move forward through many records a few at a time, as the lines of one
+// ticket then of the next are read, and walks that go back: inside a transaction they
+// read what they read outside it.
+TEST_F(RecordStore, ShortWalksInsideATransactionReadWhatTheyReadOutside) {
+  for (uint32_t no = 10; no < 300; ++no) add_day(no, 200 + int32_t(no % 7), uint16_t(no % 3));
+  auto short_walks = [&](const Key& key, bool backward) {
+    std::vector<uint32_t> seen;
+    for (uint32_t no = 8; no < 304; no += (no % 5 == 0 ? 1 : 3)) {
+      uint32_t from = no % 11 == 0 ? no / 2 : no;  // now and then a step back
+      ENTVTE.clear();
+      EV.NO_ENT = from;
+      EV.DATE_ENT = 200 + int32_t(from % 9);
+      EV.CODE_MAG = uint16_t(from % 4);
+      ENTVTE.set_from(key);
+      for (int i = 0; i < 4 && ERRORCODE() == 0; ++i) {
+        backward ? ENTVTE.previous() : ENTVTE.next();
+        seen.push_back(ERRORCODE() == 0 ? EV.NO_ENT : 0);
+      }
+    }
+    return seen;
+  };
+  for (const Key* key : {&EV_K_NO_ENT, &EV_K_DATE_MAG, &EV_K_MAG_DATE}) {
+    for (bool backward : {false, true}) {
+      const auto afresh = short_walks(*key, backward);
+      ASSERT_TRUE(host::RecordStore::get()->begin_transaction(1));
+      EXPECT_EQ(short_walks(*key, backward), afresh) << key->def().name << (backward ? " backward" : "");
+      EXPECT_EQ(short_walks(*key, backward), afresh) << key->def().name << (backward ? " backward" : "");
+      ASSERT_TRUE(host::RecordStore::get()->commit());
+    }
+  }
+}
+
 TEST_F(RecordStore, PositionResetAndReget) {
   ENTVTE.set(EV_K_DATE_MAG);
   ENTVTE.next();
