@@ -77,7 +77,12 @@ Desk::Desk(const Module& m) : module_(m) {
 void Desk::refresh() {
   std::string folder = host::current_folder();
   setWindowTitle(QString::fromUtf8("Central Zabo Win - ") + qt(folder));
-  folder_->setText(QString::fromUtf8("Siège : ") + qt(folder));
+  // On a server, the status bar names it (without its password): people see which
+  // records the windows work on.
+  std::string server = host::database_url();
+  folder_->setText(
+      QString::fromUtf8("Siège : ") + qt(folder) +
+      (server.empty() ? QString() : QString::fromUtf8(" — ") + QString::fromUtf8(host::shown_url(server).c_str())));
   journal_->clear();
   std::vector<host::FolderEntry> logs = host::list_folder("LOG/*_*.*");
   std::sort(logs.begin(), logs.end(), [](const auto& a, const auto& b) { return a.name > b.name; });
