@@ -1,5 +1,7 @@
 #include "app/office_database.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include "app/command_support.h"
@@ -12,32 +14,29 @@
 
 namespace app {
 
-bool choose_office_database(const std::string& given) {
+int choose_office_database(const std::string& given) {
   const char* env = std::getenv("ZABOWIN_DB");
   std::string overriding = env ? env : "";
-  if (!given.empty() && !overriding.empty() && given != overriding) {
-    fail("--db " + host::shown_url(given) + " differs from ZABOWIN_DB (" + host::shown_url(overriding) +
-         "), which every command would use instead");
-    return false;
-  }
+  if (!given.empty() && !overriding.empty() && given != overriding)
+    return fail("--db " + host::shown_url(given) + " differs from ZABOWIN_DB (" + host::shown_url(overriding) +
+                "), which every command would use instead");
   std::string url = given.empty() ? overriding : given;
-  if (url.empty()) return true;  // SQLite, in the data folder
-  if (!host::is_postgresql_url(url)) {
-    fail("not a PostgreSQL URL: " + host::shown_url(url) + " (expected postgresql://USER@HOST/DATABASE)", 2);
-    return false;
-  }
-  if (host::configured_database_url() == url) return true;
+  if (url.empty()) return 0;  // SQLite, in the data folder
+  if (!host::is_postgresql_url(url))
+    return fail("not a PostgreSQL URL: " + host::shown_url(url) + " (expected postgresql://USER@HOST/DATABASE)", 2);
+  if (host::configured_database_url() == url) return 0;
+  // Records already in zabowin.db would be left behind, unseen: they move with migrate.
+  struct stat st;
+  if (::stat("zabowin.db", &st) == 0)
+    return fail("this head office keeps its records in zabowin.db: zabowin migrate --to " + host::shown_url(url) +
+                    " moves them to the server",
+                2);
   // The server is tried before the folder names it: a folder never points at a server
   // that cannot be reached (a mistyped host, a missing database, a refused password).
-  if (!host::open_pg_store(url)) {
-    fail(host::ERROR());
-    return false;
-  }
-  if (!host::PUTINI(host::kDatabaseSection, host::kDatabaseKey, url, host::kIniFile)) {
-    fail("cannot record the database in zabowin.ini: " + host::ERROR());
-    return false;
-  }
-  return true;
+  if (!host::open_pg_store(url)) return fail(host::ERROR());
+  if (!host::PUTINI(host::kDatabaseSection, host::kDatabaseKey, url, host::kIniFile))
+    return fail("cannot record the database in zabowin.ini: " + host::ERROR());
+  return 0;
 }
 
 std::string office_database_shown() {

@@ -10,10 +10,12 @@
 namespace app {
 
 // Settles the database of the head office in the current folder: `given` (the URL of
-// --db, may be empty) or ZABOWIN_DB when it names a server. False, the reason printed,
+// --db, may be empty) or ZABOWIN_DB when it names a server. 0, or the exit status with
+// the reason printed (2 for a refusal before any work, 1 for a failure):
 // for a URL that is not a PostgreSQL one, for a --db that ZABOWIN_DB contradicts, for a
-// server that cannot be reached, or when the INI file cannot be written.
-bool choose_office_database(const std::string& given);
+// folder whose records are in zabowin.db (migrate moves them), for a server that cannot
+// be reached, or when the INI file cannot be written.
+int choose_office_database(const std::string& given);
 
 // Where the records of the current folder's head office are, for people: the path of
 // "zabowin.db", or the server's URL without its password.

@@ -26,7 +26,7 @@ class DemoDataCommand : public Command {
       if (!d) return fail("--until: not a date: " + until_, 2);
       demo_.until = *d;
     }
-    if (!choose_office_database("")) return 1;
+    if (int status = choose_office_database(""); status != 0) return status;
     DemoSummary s;
     std::string error;
     if (!make_demo_data(demo_, s, error)) return fail(error);

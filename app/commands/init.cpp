@@ -28,7 +28,7 @@ class InitCommand : public Command {
         ->type_name("URL");
   }
   int run() override {
-    if (!choose_office_database(url_)) return url_.empty() || host::is_postgresql_url(url_) ? 1 : 2;
+    if (int status = choose_office_database(url_); status != 0) return status;
     if (!host::RecordStore::get()) return fail(host::ERROR());
     for (host::RecordFile* f : host::RecordFile::all())
       if (!f->create_storage()) return fail(std::string(f->name()) + ": " + host::ERROR());

@@ -95,6 +95,15 @@ TEST_F(Zabowin, InitDbRecordsTheServerOnlyWhenItCanBeUsed) {
     EXPECT_FALSE(std::filesystem::exists("office/zabowin.db")) << c.url;
     EXPECT_EQ(zabowin("-C office status", "", "ZABOWIN_DB").status, 2) << "still no head office";
   }
+  // Records in zabowin.db are never left behind by a folder that names a server.
+  ASSERT_EQ(zabowin("-C sqlite init", "", "ZABOWIN_DB").status, 0);
+  Result moved = zabowin("-C sqlite init --db postgresql://zabo@host/ho", "", "ZABOWIN_DB");
+  EXPECT_EQ(moved.status, 2);
+  EXPECT_EQ(moved.out,
+            "zabowin: this head office keeps its records in zabowin.db: zabowin migrate --to "
+            "postgresql://zabo@host/ho moves them to the server\n");
+  EXPECT_EQ(read_file("sqlite/zabowin.ini").find("[Database]"), std::string::npos);
+
   if (!testing_support::on_postgresql()) return;
   // On a server: the folder keeps its URL, and needs ZABOWIN_DB no more.
   const std::string url = std::getenv("ZABOWIN_DB");
