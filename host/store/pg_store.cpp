@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "host/base/cp1252.h"
 #include "host/base/error_state.h"
+#include "host/store/pg_locked_table.h"
 #include "host/store/pg_read_cache.h"
 #include "host/store/record_layout.h"
 #include "host/store/sql_text.h"
@@ -26,6 +28,12 @@ constexpr SqlStyle kPgSql{"$", false};
 // next one twice as large, up to this many records a round trip.
 constexpr int kFirstBatch = 16;
 constexpr int kLargestBatch = 1000;
+// Under the write lock a table of at most this many rows is read whole at its first
+// lookup; a larger one a range at a time, each of at most kLargestRange rows.
+constexpr int kWholeTable = 2000;
+constexpr int kLargestRange = 1000;
+// Rows added under the write lock are sent in batches of this many.
+constexpr size_t kLargestSend = 1000;
 
 struct ResultDeleter {
   void operator()(PGresult* r) const { PQclear(r); }
@@ -35,11 +43,14 @@ using Result = std::unique_ptr<PGresult, ResultDeleter>;
 // Parameters as texts: the server converts them to the columns' types.
 class Params {
  public:
+  Params() = default;
+  explicit Params(RowValues values) : values_(std::move(values)) {}
   void add(std::string value) { values_.push_back(std::move(value)); }
   void add(int64_t value) { values_.push_back(std::to_string(value)); }
   void add(const FieldValue& v) { v.is_text ? add(to_utf8(v.text)) : add(v.number); }
   void add_fields(const FileSchema& schema, const void* buffer);
   int size() const { return int(values_.size()); }
+  const RowValues& values() const { return values_; }
   // The statement and its parameters as one text: what a kept result is found by.
   std::string statement(const std::string& sql) const {
     std::string s = sql;
@@ -84,29 +95,45 @@ void Params::add_fields(const FileSchema& schema, const void* buffer) {
   }
 }
 
+// A field's value, as the server gives its text, into the buffer.
+void store_field(const FieldDef& f, char* base, const char* value, size_t n) {
+  char* p = base + f.offset;
+  switch (f.type) {
+    case FieldType::kText:
+      store_utf8_text(p, f.size, value, n);
+      break;
+    case FieldType::kReal:
+      *reinterpret_cast<double*>(p) = std::strtod(value, nullptr);
+      break;
+    case FieldType::kSReal:
+      *reinterpret_cast<float*>(p) = static_cast<float>(std::strtod(value, nullptr));
+      break;
+    default:
+      store_integer(p, f.type, std::strtoll(value, nullptr, 10));
+      break;
+  }
+}
+
 // Row `r` of a result (column 0 the row number, then the fields) into the buffer.
 void read_row(const FileSchema& schema, const PGresult* res, int r, void* buffer) {
   char* base = static_cast<char*>(buffer);
-  for (size_t i = 0; i < schema.fields.size(); ++i) {
-    const FieldDef& f = schema.fields[i];
-    int col = int(i) + 1;
-    const char* value = PQgetvalue(res, r, col);
-    char* p = base + f.offset;
-    switch (f.type) {
-      case FieldType::kText:
-        store_utf8_text(p, f.size, value, size_t(PQgetlength(res, r, col)));
-        break;
-      case FieldType::kReal:
-        *reinterpret_cast<double*>(p) = std::strtod(value, nullptr);
-        break;
-      case FieldType::kSReal:
-        *reinterpret_cast<float*>(p) = static_cast<float>(std::strtod(value, nullptr));
-        break;
-      default:
-        store_integer(p, f.type, std::strtoll(value, nullptr, 10));
-        break;
-    }
-  }
+  for (size_t i = 0; i < schema.fields.size(); ++i)
+    store_field(schema.fields[i], base, PQgetvalue(res, r, int(i) + 1), size_t(PQgetlength(res, r, int(i) + 1)));
+}
+
+// A row kept by the connection into the buffer.
+void read_values(const FileSchema& schema, const RowValues& values, void* buffer) {
+  char* base = static_cast<char*>(buffer);
+  for (size_t i = 0; i < schema.fields.size(); ++i)
+    store_field(schema.fields[i], base, values[i].c_str(), values[i].size());
+}
+
+// Row `r` of a result as the texts of its fields.
+RowValues row_values(const FileSchema& schema, const PGresult* res, int r) {
+  RowValues values;
+  for (size_t i = 0; i < schema.fields.size(); ++i)
+    values.emplace_back(PQgetvalue(res, r, int(i) + 1), size_t(PQgetlength(res, r, int(i) + 1)));
+  return values;
 }
 
 int64_t row_number(const PGresult* res, int r) { return std::strtoll(PQgetvalue(res, r, 0), nullptr, 10); }
@@ -195,9 +222,37 @@ class PgStore : public RecordStore {
   Result run(const std::string& sql, const Params& params);
   // Takes the head office's write lock inside the open engine transaction.
   bool lock_for_writing(int timeout_seconds);
+  // Sends the rows of the table added and not sent yet; false (the error state set)
+  // when the server refuses them.
+  bool send_unsent(const FileSchema& schema);
 
  private:
   class WriteScope;
+  enum class RangeRead { kHeld, kTooLarge, kFailed };
+
+  // Inside a host transaction (which holds the write lock), adds wait to be sent in
+  // batches and lookups are answered from what the connection holds of the table.
+  bool writes_wait() const { return transaction_ && write_locked_ && !single_write_; }
+  // The table's state under the write lock, set up at its first use; nothing (the
+  // error state set) when the server cannot say how the table is made.
+  LockedTable* locked(const FileSchema& schema);
+  LockedTable* locked_if_any(const FileSchema& schema);
+  // The table ready for lookups: read whole when it is small.
+  LockedTable* viewed(const FileSchema& schema);
+  RangeRead read_range(const FileSchema& schema, LockedTable& table, int key, const std::string& first);
+  // A lookup answered from what the connection holds; nothing when it cannot be.
+  std::optional<ReadResult> get_held(const FileSchema& schema, int key, const Params& params, void* buffer,
+                                     int64_t& row);
+  // An add that waits to be sent: its row number taken from the table's sequence.
+  bool add_unsent(const FileSchema& schema, LockedTable& table, const Params& params, int64_t& row);
+  bool reserve_rows(const FileSchema& schema, LockedTable& table);
+  bool send_all_unsent();
+  bool send_rows(const FileSchema& schema, const std::vector<std::pair<int64_t, RowValues>>& rows);
+  // Forgets what the write lock let the connection keep.
+  void release_locked() {
+    locked_.clear();
+    write_locked_ = false;
+  }
 
   bool ok(const Result& res);
   void set_pg_error(const PGresult* res);
@@ -217,6 +272,8 @@ class PgStore : public RecordStore {
   bool stream_began_ = false;  // the open engine transaction belongs to the streams
   bool transaction_ = false;
   bool write_locked_ = false;  // the open engine transaction holds the write lock
+  bool single_write_ = false;  // the open transaction is a single write's own
+  std::unordered_map<const FileSchema*, std::unique_ptr<LockedTable>> locked_;
 };
 
 // A write outside the host's transactions: inside a stream it takes the write lock for
@@ -228,16 +285,20 @@ class PgStore::WriteScope {
       ok_ = store.write_locked_ || store.lock_for_writing(kBusyTimeoutMs / 1000);
     } else {
       own_ = ok_ = store.begin_transaction(kBusyTimeoutMs / 1000);
+      store.single_write_ = own_;
     }
   }
   ~WriteScope() {
-    if (own_) store_.rollback();
+    if (!own_) return;
+    store_.single_write_ = false;
+    store_.rollback();
   }
   bool ok() const { return ok_; }
   // Ends a write of its own: committed when it worked, taken back otherwise.
   bool finish(bool worked) {
     if (!own_) return worked;
     own_ = false;
+    store_.single_write_ = false;
     if (!worked) {
       int code = ERRORCODE();
       std::string text = ERROR();
@@ -267,6 +328,7 @@ void PgWalk::begin(const std::vector<FieldValue>& values, int64_t row) {
 }
 
 bool PgWalk::fetch() {
+  if (!store_.send_unsent(schema_)) return false;
   if (!begun_) return fetch_first();
   if (ranged_) {
     if (auto kept = store_.reads().find_continuation(schema_, spec_, batch_.get())) {
@@ -386,6 +448,7 @@ Result PgStore::run(const std::string& sql, const Params& params) {
 
 bool PgStore::lock_for_writing(int timeout_seconds) {
   reads_.forget_all();
+  locked_.clear();
   // lock_timeout bounds the wait for the lock; the key is the head office's schema, so
   // that offices sharing one server do not wait for each other.
   std::string sql = "SET LOCAL lock_timeout = '" + std::to_string(timeout_seconds * 1000) +
@@ -393,6 +456,201 @@ bool PgStore::lock_for_writing(int timeout_seconds) {
                     ", hashtext(current_schema()))";
   if (!exec(sql)) return false;
   write_locked_ = true;
+  return true;
+}
+
+// True when a lookup's values can be compared with the rows kept: each value is of its
+// field's kind (a text for a text, a number for a whole number), as the rows keep them.
+bool served_values(const FileSchema& schema, int key, const std::vector<FieldValue>& values) {
+  const KeyDef& k = schema.keys[key];
+  if (values.size() != k.parts.size()) return false;
+  for (size_t i = 0; i < values.size(); ++i)
+    if (values[i].is_text != (schema.fields[k.parts[i].field].type == FieldType::kText)) return false;
+  return true;
+}
+
+LockedTable* PgStore::locked_if_any(const FileSchema& schema) {
+  auto it = locked_.find(&schema);
+  return it == locked_.end() ? nullptr : it->second.get();
+}
+
+LockedTable* PgStore::locked(const FileSchema& schema) {
+  if (LockedTable* table = locked_if_any(schema)) return table;
+  // Adds may wait when nothing but the table's own keys can refuse a row: no trigger, no
+  // constraint of the server's (a head office's administrator may have added some), and
+  // each unique key one whole number whose largest value is known.
+  std::string table_name = quoted(schema.storage);
+  std::string sql =
+      "SELECT EXISTS (SELECT 1 FROM pg_trigger WHERE tgrelid = $1::regclass AND NOT tgisinternal) OR "
+      "EXISTS (SELECT 1 FROM pg_constraint WHERE conrelid = $1::regclass AND contype NOT IN ('p', 'u'))";
+  std::vector<int> bounded;
+  bool keys_bounded = true;
+  for (size_t k = 0; k < schema.keys.size(); ++k) {
+    const KeyDef& key = schema.keys[k];
+    if (!key.unique) continue;
+    if (key.parts.size() != 1 || !schema.fields[key.parts[0].field].integral()) {
+      keys_bounded = false;
+      continue;
+    }
+    sql += ", (SELECT max(" + quoted(schema.fields[key.parts[0].field].name) + ") FROM " + table_name + ")";
+    bounded.push_back(int(k));
+  }
+  Params params;
+  params.add(table_name);
+  Result res = run(sql, params);
+  if (!res) return nullptr;
+  auto table = std::make_unique<LockedTable>(schema);
+  for (size_t i = 0; i < bounded.size(); ++i) {
+    int col = int(i) + 1;
+    table->set_bound(bounded[i], PQgetisnull(res.get(), 0, col) ? INT64_MIN
+                                                                 : std::strtoll(PQgetvalue(res.get(), 0, col), nullptr, 10));
+  }
+  table->adds_wait = keys_bounded && std::strcmp(PQgetvalue(res.get(), 0, 0), "f") == 0;
+  return (locked_[&schema] = std::move(table)).get();
+}
+
+LockedTable* PgStore::viewed(const FileSchema& schema) {
+  LockedTable* table = locked(schema);
+  if (!table || table->viewed) return table;
+  if (!send_unsent(schema)) return nullptr;
+  Params params;
+  params.add(int64_t(kWholeTable + 1));
+  Result res = run("SELECT " + statements_of(schema).select_list + " FROM " + quoted(schema.storage) +
+                       " ORDER BY rowid LIMIT $1",
+                   params);
+  if (!res) return nullptr;
+  if (PQntuples(res.get()) <= kWholeTable) {
+    for (int r = 0; r < PQntuples(res.get()); ++r)
+      table->add_read(row_number(res.get(), r), row_values(schema, res.get(), r));
+    table->set_whole();
+  }
+  table->viewed = true;
+  return table;
+}
+
+PgStore::RangeRead PgStore::read_range(const FileSchema& schema, LockedTable& table, int key,
+                                       const std::string& first) {
+  if (table.too_large.count({key, first})) return RangeRead::kTooLarge;
+  Params params;
+  params.add(first);
+  params.add(int64_t(kLargestRange + 1));
+  Result res = run("SELECT " + statements_of(schema).select_list + " FROM " + quoted(schema.storage) + " WHERE " +
+                       quoted(schema.fields[schema.keys[key].parts[0].field].name) + " = $1 ORDER BY rowid LIMIT $2",
+                   params);
+  if (!res) return RangeRead::kFailed;
+  if (PQntuples(res.get()) > kLargestRange) {
+    table.too_large.insert({key, first});
+    return RangeRead::kTooLarge;
+  }
+  for (int r = 0; r < PQntuples(res.get()); ++r)
+    table.add_read(row_number(res.get(), r), row_values(schema, res.get(), r));
+  table.set_holds(key, first);
+  return RangeRead::kHeld;
+}
+
+std::optional<ReadResult> PgStore::get_held(const FileSchema& schema, int key, const Params& params, void* buffer,
+                                            int64_t& row) {
+  LockedTable* table = viewed(schema);
+  if (!table) return ReadResult::kFailed;
+  if (!table->serves(key)) return std::nullopt;
+  const std::string& first = params.values()[0];
+  if (!table->holds(key, first)) {
+    RangeRead read = read_range(schema, *table, key, first);
+    if (read == RangeRead::kFailed) return ReadResult::kFailed;
+    if (read == RangeRead::kTooLarge) return std::nullopt;
+  }
+  int64_t found = table->find(key, params.values());
+  if (found < 0) return ReadResult::kNone;
+  read_values(schema, *table->find_row(found), buffer);
+  row = found;
+  return ReadResult::kFound;
+}
+
+bool PgStore::reserve_rows(const FileSchema& schema, LockedTable& table) {
+  Params params;
+  params.add(quoted(schema.storage));
+  params.add(int64_t(table.next_reservation));
+  // One step of the sequence for the whole run of numbers (a step per number costs far
+  // more): nobody else takes numbers meanwhile, every writer holding the write lock.
+  Result res = run("WITH s AS (SELECT pg_get_serial_sequence($1, 'rowid') AS name), "
+                   "f AS (SELECT name, nextval(name) AS first FROM s) "
+                   "SELECT first, setval(name, first + $2::bigint - 1) FROM f",
+                   params);
+  if (!res) return false;
+  int64_t first = row_number(res.get(), 0);
+  for (size_t i = 0; i < table.next_reservation; ++i) table.reserved().push_back(first + int64_t(i));
+  table.next_reservation = std::min<size_t>(table.next_reservation * 2, kLargestSend);
+  return true;
+}
+
+bool PgStore::add_unsent(const FileSchema& schema, LockedTable& table, const Params& params, int64_t& row) {
+  if (table.reserved().empty() && !reserve_rows(schema, table)) return false;
+  row = table.reserved().front();
+  table.reserved().pop_front();
+  table.kept_write(row, params.values());
+  table.unsent().emplace_back(row, params.values());
+  return table.unsent().size() < kLargestSend || send_unsent(schema);
+}
+
+// A value as a field of COPY's text format.
+void append_copy_field(std::string& out, const std::string& value) {
+  for (char c : value) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
+    }
+  }
+}
+
+bool PgStore::send_rows(const FileSchema& schema, const std::vector<std::pair<int64_t, RowValues>>& rows) {
+  // COPY: the server parses a batch of rows far faster than as statement parameters.
+  Result began(PQexec(conn_, ("COPY " + quoted(schema.storage) + " (" + statements_of(schema).select_list +
+                              ") FROM STDIN")
+                                 .c_str()));
+  if (!began || PQresultStatus(began.get()) != PGRES_COPY_IN) return ok(began);
+  std::string data;
+  for (const auto& [row, values] : rows) {
+    data += std::to_string(row);
+    for (const std::string& v : values) {
+      data += '\t';
+      append_copy_field(data, v);
+    }
+    data += '\n';
+  }
+  bool sent = PQputCopyData(conn_, data.data(), int(data.size())) == 1 && PQputCopyEnd(conn_, nullptr) == 1;
+  // The COPY's outcome, then nothing: the connection is ready for the next statement.
+  Result res(PQgetResult(conn_));
+  while (PGresult* more = PQgetResult(conn_)) PQclear(more);
+  if (!sent) {
+    set_pg_error(nullptr);
+    return false;
+  }
+  return ok(res);
+}
+
+bool PgStore::send_unsent(const FileSchema& schema) {
+  LockedTable* table = locked_if_any(schema);
+  if (!table || table->unsent().empty()) return true;
+  auto rows = std::move(table->unsent());
+  table->unsent().clear();
+  return send_rows(schema, rows);
+}
+
+bool PgStore::send_all_unsent() {
+  for (auto& [schema, table] : locked_)
+    if (!send_unsent(*schema)) return false;
   return true;
 }
 
@@ -483,10 +741,12 @@ bool PgStore::erase_all(const FileSchema& schema) {
   if (!create_storage(schema)) return false;
   WriteScope scope(*this);
   reads_.forget(schema);
+  if (LockedTable* table = locked_if_any(schema)) table->clear();
   return scope.ok() && scope.finish(exec("DELETE FROM " + quoted(schema.storage)));
 }
 
 int64_t PgStore::count(const FileSchema& schema) {
+  if (!send_unsent(schema)) return 0;
   Result res = run(statements_of(schema).count, Params());
   if (!res || PQntuples(res.get()) == 0) return 0;
   return std::strtoll(PQgetvalue(res.get(), 0, 0), nullptr, 10);
@@ -513,10 +773,21 @@ ReadResult PgStore::get(const FileSchema& schema, int key, const std::vector<Fie
                         int64_t& row) {
   Params params;
   for (const FieldValue& v : values) params.add(v);
+  if (writes_wait() && served_values(schema, key, values)) {
+    if (auto held = get_held(schema, key, params, buffer, row)) return *held;
+  }
+  if (!send_unsent(schema)) return ReadResult::kFailed;
   return read_one(schema, run_read(schema, statements_of(schema).get[key], params), buffer, row);
 }
 
 ReadResult PgStore::get_row(const FileSchema& schema, int64_t row, void* buffer) {
+  if (LockedTable* table = locked_if_any(schema); table && table->viewed) {
+    if (const RowValues* values = table->find_row(row)) {
+      read_values(schema, *values, buffer);
+      return ReadResult::kFound;
+    }
+  }
+  if (!send_unsent(schema)) return ReadResult::kFailed;
   Params params;
   params.add(row);
   int64_t same_row = 0;
@@ -529,13 +800,25 @@ bool PgStore::insert(const FileSchema& schema, const void* buffer, int64_t& row)
   if (!scope.ok()) return false;
   Params params;
   params.add_fields(schema, buffer);
+  LockedTable* table = nullptr;
+  if (writes_wait()) {
+    table = locked(schema);
+    if (!table) return scope.finish(false);
+    if (table->adds_wait && table->above_bounds(params.values()))
+      return scope.finish(add_unsent(schema, *table, params, row));
+    // Sent now: the rows waiting go first, and the server numbers the row after them.
+    if (!send_unsent(schema)) return scope.finish(false);
+    table->reserved().clear();
+  }
   Result res = run(statements_of(schema).add, params);
   if (res && PQntuples(res.get()) == 0) {
     set_error(kDuplicateKey);
     return scope.finish(false);
   }
-  if (res) row = row_number(res.get(), 0);
-  return scope.finish(res != nullptr);
+  if (!res) return scope.finish(false);
+  row = row_number(res.get(), 0);
+  if (table) table->kept_write(row, params.values());
+  return scope.finish(true);
 }
 
 ReadResult PgStore::update(const FileSchema& schema, int64_t row, const void* buffer) {
@@ -544,6 +827,17 @@ ReadResult PgStore::update(const FileSchema& schema, int64_t row, const void* bu
   if (!scope.ok()) return ReadResult::kFailed;
   Params params;
   params.add_fields(schema, buffer);
+  LockedTable* table = locked_if_any(schema);
+  // A row still waiting is rewritten where it waits, unless a unique key changes (the
+  // server checks those).
+  if (table) {
+    if (RowValues* waiting = table->unsent_row(row); waiting && table->same_unique_keys(*waiting, params.values())) {
+      *waiting = params.values();
+      table->kept_write(row, params.values());
+      return scope.finish(true) ? ReadResult::kFound : ReadResult::kFailed;
+    }
+  }
+  if (!send_unsent(schema)) return scope.finish(false), ReadResult::kFailed;
   params.add(row);
   Result res = run(statements_of(schema).put, params);
   if (!res) return scope.finish(false), ReadResult::kFailed;
@@ -552,6 +846,13 @@ ReadResult PgStore::update(const FileSchema& schema, int64_t row, const void* bu
     return scope.finish(false), ReadResult::kFailed;
   }
   bool changed = std::strcmp(PQgetvalue(res.get(), 0, 1), "0") != 0;
+  if (table && changed) {
+    RowValues values = params.values();
+    values.pop_back();  // the row number
+    table->kept_write(row, std::move(values));
+  } else if (table) {
+    table->erase(row);
+  }
   if (!scope.finish(true)) return ReadResult::kFailed;
   return changed ? ReadResult::kFound : ReadResult::kNone;
 }
@@ -559,7 +860,8 @@ ReadResult PgStore::update(const FileSchema& schema, int64_t row, const void* bu
 bool PgStore::erase(const FileSchema& schema, int64_t row) {
   WriteScope scope(*this);
   reads_.forget(schema);
-  if (!scope.ok()) return false;
+  if (!scope.ok() || !send_unsent(schema)) return scope.finish(false);
+  if (LockedTable* table = locked_if_any(schema)) table->erase(row);
   Params params;
   params.add(row);
   return scope.finish(run(statements_of(schema).del, params) != nullptr);
@@ -606,7 +908,7 @@ bool PgStore::begin_stream() {
 bool PgStore::end_engine_transaction(const char* word) {
   reads_.forget_all();
   if (dry_run()) touch_all();
-  write_locked_ = false;
+  release_locked();
   return exec(word);
 }
 
@@ -637,7 +939,7 @@ bool PgStore::begin_transaction(int timeout_seconds) {
   if (!lock_for_writing(timeout_seconds)) {
     std::string why = ERROR();
     exec("ROLLBACK");
-    write_locked_ = false;
+    release_locked();
     set_error(kFileLocked, "File Is Locked (" + why + ")");
     return false;
   }
@@ -650,12 +952,15 @@ bool PgStore::commit() {
     set_error(kNoTransaction);
     return false;
   }
-  bool ok = end_engine_transaction(end_word());
+  // The rows still waiting go to the server first: a refusal fails the commit.
+  bool ok = send_all_unsent() && end_engine_transaction(end_word());
   if (!ok) {
     // A failed COMMIT leaves no transaction open: its writes are gone.
     std::string why = ERROR();
     int code = ERRORCODE();
     if (PQtransactionStatus(conn_) != PQTRANS_IDLE) exec("ROLLBACK");
+    reads_.forget_all();
+    release_locked();
     transaction_ = false;
     touch_all();
     set_error(code, why);
@@ -673,7 +978,7 @@ bool PgStore::rollback() {
     return false;
   }
   reads_.forget_all();  // what was read of the writes taken back
-  write_locked_ = false;
+  release_locked();
   bool ok = exec("ROLLBACK");
   transaction_ = false;
   touch_all();

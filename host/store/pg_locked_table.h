@@ -1,0 +1,112 @@
+// What a PostgreSQL connection holding the head office's write lock knows of one table,
+// so that the import's lookups and writes do not each cost a round trip.
+//
+// While the lock is held nobody else writes: the table on the server changes only by
+// this connection's own writes. A LockedTable keeps rows read from the server (the whole
+// table when it is small, or every row whose key begins with one value) together with
+// the rows the connection wrote since, so that a lookup by key inside what it holds is
+// answered without asking the server. It also keeps the rows added but not yet sent:
+// they go to the server in batches, with row numbers taken from the table's sequence
+// beforehand, so that records keep the order they were added in.
+//
+// A row is kept as the texts of its field values, as the server takes and gives them
+// (texts in UTF-8 without trailing blanks, numbers in decimal): two values are equal
+// exactly when their texts are, as the server compares them (texts byte by byte, whole
+// numbers by value).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "host/store/schema.h"
+
+namespace host {
+
+using RowValues = std::vector<std::string>;  // one text per field, in the schema's order
+
+class LockedTable {
+ public:
+  explicit LockedTable(const FileSchema& schema);
+
+  // Keys whose lookups can be answered here: none of their parts is a real number
+  // (whose text the server may write differently).
+  bool serves(int key) const { return serves_[key]; }
+
+  // Rows known: true once the whole table, or every row whose key `key` begins with
+  // `first`, was read (and every write since kept).
+  bool whole() const { return whole_; }
+  void set_whole() { whole_ = true; }
+  bool holds(int key, const std::string& first) const { return whole_ || ranges_.count({key, first}) > 0; }
+  void set_holds(int key, const std::string& first) { ranges_.insert({key, first}); }
+
+  // A row as read from the server; a copy written by the connection since stays.
+  void add_read(int64_t row, RowValues values);
+  // A row the connection added or rewrote.
+  void put(int64_t row, RowValues values);
+  void erase(int64_t row);
+  // Every row is gone (the table was emptied): the whole table is known.
+  void clear();
+
+  const RowValues* find_row(int64_t row) const;
+  // The first row, in row order, whose key `key` has the values given (one per part);
+  // -1 when none. Only meaningful where holds() says the rows are known.
+  int64_t find(int key, const std::vector<std::string>& values) const;
+
+  // Rows added and not yet sent to the server, in the order they were added.
+  std::vector<std::pair<int64_t, RowValues>>& unsent() { return unsent_; }
+  RowValues* unsent_row(int64_t row);
+
+  // Row numbers taken from the table's sequence and not used yet: the next added row
+  // gets the first.
+  std::deque<int64_t>& reserved() { return reserved_; }
+  size_t next_reservation = 16;  // how many to take next time: more while rows keep coming
+
+  // The unique keys' upper bounds: every value of unique key `key` in the table is at
+  // most bound(key), so that a larger value added cannot clash. Only for unique keys of
+  // one whole-number part.
+  bool bounded(int key) const { return bounds_.count(key) > 0; }
+  int64_t bound(int key) const { return bounds_.at(key); }
+  void set_bound(int key, int64_t value) { bounds_[key] = value; }
+  void raise_bounds(const RowValues& values);
+  // True when each bounded key's value of the row is above its bound.
+  bool above_bounds(const RowValues& values) const;
+  // True when the unique keys have the same values in both rows.
+  bool same_unique_keys(const RowValues& a, const RowValues& b) const;
+  // A row the connection wrote (and the server took or will take): the bounds follow
+  // it, and so do the rows kept for lookups.
+  void kept_write(int64_t row, const RowValues& values);
+
+  // Ranges too large to keep: their lookups go to the server.
+  std::set<std::pair<int, std::string>> too_large;
+
+  // Adds may wait to be sent: the table has no trigger or constraint of its own that
+  // could refuse a row, and each unique key has a bound.
+  bool adds_wait = false;
+  // Lookups may be answered here (the view was set up after the table's waiting adds
+  // were sent, so that the rows read and the rows kept add up to the table).
+  bool viewed = false;
+
+ private:
+  const std::string& first_part(int key, const RowValues& values) const;
+  void index(int64_t row, const RowValues& values);
+  void unindex(int64_t row, const RowValues& values);
+
+  const FileSchema& schema_;
+  std::vector<bool> serves_;
+  std::unordered_map<int64_t, RowValues> rows_;
+  // By key, the rows whose first part has a value.
+  std::vector<std::unordered_multimap<std::string, int64_t>> by_first_;
+  std::set<std::pair<int, std::string>> ranges_;
+  bool whole_ = false;
+  std::vector<std::pair<int64_t, RowValues>> unsent_;
+  std::deque<int64_t> reserved_;
+  std::map<int, int64_t> bounds_;
+};
+
+}  // namespace host
