@@ -275,6 +275,110 @@ TEST_F(RecordStore, ShortWalksInsideATransactionReadWhatTheyReadOutside) {
   }
 }
 
+// Inside a transaction a server may hold the records added and send them later, and
+// answer lookups from the records it holds: every read must still see the records as
+// they are, in the order they were added, and a duplicate unique key must be refused by
+// the add that makes it. A table larger than what a server reads whole is looked up a
+// range at a time.
+TEST_F(RecordStore, AddsInsideATransactionAreSeenAndCheckedAtOnce) {
+  for (bool large : {false, true}) {
+    SCOPED_TRACE(large ? "large table" : "small table");
+    const uint32_t b = large ? 100000 : 0;  // numbers and days of their own each time
+    const int32_t d = large ? 1000 : 0;
+    ASSERT_TRUE(host::RecordStore::get()->begin_transaction(1));
+    if (large)
+      for (uint32_t no = b + 200; no < b + 2400; ++no) add_day(no, 300 + int32_t(no % 50), 1);
+    add_day(b + 100, d + 150, 9);
+    ASSERT_TRUE(host::RecordStore::get()->commit());
+    const int64_t before = ENTVTE.records();
+
+    ASSERT_TRUE(host::RecordStore::get()->begin_transaction(1));
+    add_day(b + 5000, d + 150, 9);
+    add_day(b + 50, d + 150, 9);  // a number below those stored: the server checks it at once
+    add_day(b + 5001, d + 150, 9);
+    add_day(b + 5002, d + 151, 9);
+    ENTVTE.clear();
+    EV.NO_ENT = b + 5001;
+    EV.DATE_ENT = d + 160;
+    ENTVTE.add();
+    EXPECT_EQ(ERRORCODE(), kDuplicateKey);
+    EXPECT_EQ(ERROR(), "Creates Duplicate Key");
+    EXPECT_EQ(ENTVTE.records(), before + 4);
+
+    // Lookups, by each key, of the records just added.
+    EV.DATE_ENT = d + 150;
+    EV.CODE_MAG = 9;
+    ENTVTE.get(EV_K_DATE_MAG);
+    ASSERT_EQ(ERRORCODE(), 0);
+    EXPECT_EQ(EV.NO_ENT, b + 100);  // the first added of equal keys
+    EV.NO_ENT = b + 5002;
+    ENTVTE.get(EV_K_NO_ENT);
+    ASSERT_EQ(ERRORCODE(), 0);
+    EXPECT_EQ(EV.DATE_ENT, d + 151);
+
+    // A record added in the transaction rewritten, then deleted; a rewrite that would
+    // duplicate a unique key is refused.
+    EV.LIBELLE = "corrig\xE9";
+    EV.CODE_MAG = 8;
+    ENTVTE.put();
+    ASSERT_EQ(ERRORCODE(), 0) << ERROR();
+    EV.NO_ENT = b + 5000;
+    ENTVTE.put();
+    EXPECT_EQ(ERRORCODE(), kDuplicateKey);
+    ENTVTE.clear();
+    EV.DATE_ENT = d + 151;
+    EV.CODE_MAG = 8;
+    ENTVTE.get(EV_K_DATE_MAG);
+    ASSERT_EQ(ERRORCODE(), 0);
+    EXPECT_EQ(EV.NO_ENT, b + 5002);
+    EXPECT_EQ(EV.LIBELLE, "corrig\xE9");
+    Position pos = ENTVTE.position(EV_K_NO_ENT);
+    ENTVTE.clear();
+    ENTVTE.reget(pos);
+    EXPECT_EQ(EV.CODE_MAG, 8);
+    EV.NO_ENT = b + 5001;
+    ENTVTE.get(EV_K_NO_ENT);
+    ENTVTE.del();
+    ASSERT_EQ(ERRORCODE(), 0);
+    ENTVTE.get(EV_K_NO_ENT);
+    EXPECT_EQ(ERRORCODE(), kRecordNotFound);
+
+    // Equal keys in the order they were added, whichever way each add went.
+    ENTVTE.clear();
+    EV.DATE_ENT = d + 150;
+    EV.CODE_MAG = 9;
+    ENTVTE.set_from(EV_K_DATE_MAG);
+    std::vector<uint32_t> day;
+    for (ENTVTE.next(); ERRORCODE() == 0 && EV.DATE_ENT == d + 150 && EV.CODE_MAG == 9; ENTVTE.next())
+      day.push_back(EV.NO_ENT);
+    EXPECT_EQ(day, (std::vector<uint32_t>{b + 100, b + 5000, b + 50}));
+    EXPECT_EQ(ENTVTE.records(), before + 3);
+
+    ASSERT_TRUE(host::RecordStore::get()->rollback());
+    EXPECT_EQ(ENTVTE.records(), before);
+    EV.NO_ENT = b + 5000;
+    ENTVTE.get(EV_K_NO_ENT);
+    EXPECT_EQ(ERRORCODE(), kRecordNotFound);
+
+    // Committed, they are there for the next connection.
+    ASSERT_TRUE(host::RecordStore::get()->begin_transaction(1));
+    add_day(b + 6000, d + 170, 9);
+    add_day(b + 60, d + 170, 9);
+    add_day(b + 6001, d + 170, 9);
+    ASSERT_TRUE(host::RecordStore::get()->commit());
+    ENTVTE.close();
+    host::RecordStore::close();
+    ENTVTE.open();
+    ENTVTE.clear();
+    EV.DATE_ENT = d + 170;
+    EV.CODE_MAG = 9;
+    ENTVTE.set_from(EV_K_DATE_MAG);
+    day.clear();
+    for (ENTVTE.next(); ERRORCODE() == 0 && EV.DATE_ENT == d + 170; ENTVTE.next()) day.push_back(EV.NO_ENT);
+    EXPECT_EQ(day, (std::vector<uint32_t>{b + 6000, b + 60, b + 6001}));
+  }
+}
+
 TEST_F(RecordStore, PositionResetAndReget) {
   ENTVTE.set(EV_K_DATE_MAG);
   ENTVTE.next();
