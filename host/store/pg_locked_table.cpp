@@ -5,7 +5,8 @@
 
 namespace host {
 
-LockedTable::LockedTable(const FileSchema& schema) : schema_(schema), by_first_(schema.keys.size()) {
+LockedTable::LockedTable(const FileSchema& schema)
+    : schema_(schema), by_first_(schema.keys.size()), by_key_(schema.keys.size()) {
   for (const KeyDef& k : schema.keys) {
     bool served = !k.parts.empty();
     for (const KeyPart& part : k.parts) {
@@ -20,20 +21,41 @@ const std::string& LockedTable::first_part(int key, const RowValues& values) con
   return values[schema_.keys[key].parts[0].field];
 }
 
+std::string LockedTable::whole_key(int key, const RowValues& row) const {
+  std::string text;
+  for (const KeyPart& part : schema_.keys[key].parts) {
+    text += row[part.field];
+    text += '\0';  // no value holds one
+  }
+  return text;
+}
+
+namespace {
+
+void erase_entry(std::unordered_multimap<std::string, int64_t>& index, const std::string& value, int64_t row) {
+  auto [begin, end] = index.equal_range(value);
+  for (auto it = begin; it != end; ++it)
+    if (it->second == row) {
+      index.erase(it);
+      return;
+    }
+}
+
+}  // namespace
+
 void LockedTable::index(int64_t row, const RowValues& values) {
-  for (size_t k = 0; k < schema_.keys.size(); ++k)
-    if (serves_[k]) by_first_[k].emplace(first_part(int(k), values), row);
+  for (size_t k = 0; k < schema_.keys.size(); ++k) {
+    if (!serves_[k]) continue;
+    by_first_[k].emplace(first_part(int(k), values), row);
+    by_key_[k].emplace(whole_key(int(k), values), row);
+  }
 }
 
 void LockedTable::unindex(int64_t row, const RowValues& values) {
   for (size_t k = 0; k < schema_.keys.size(); ++k) {
     if (!serves_[k]) continue;
-    auto [begin, end] = by_first_[k].equal_range(first_part(int(k), values));
-    for (auto it = begin; it != end; ++it)
-      if (it->second == row) {
-        by_first_[k].erase(it);
-        break;
-      }
+    erase_entry(by_first_[k], first_part(int(k), values), row);
+    erase_entry(by_key_[k], whole_key(int(k), values), row);
   }
 }
 
@@ -59,8 +81,10 @@ void LockedTable::erase(int64_t row) {
 void LockedTable::clear() {
   rows_.clear();
   for (auto& index : by_first_) index.clear();
+  for (auto& index : by_key_) index.clear();
   ranges_.clear();
   unsent_.clear();
+  unsent_rewrites_.clear();
   whole_ = true;
 }
 
@@ -70,17 +94,75 @@ const RowValues* LockedTable::find_row(int64_t row) const {
 }
 
 int64_t LockedTable::find(int key, const std::vector<std::string>& values) const {
-  const KeyDef& k = schema_.keys[key];
-  int64_t found = -1;
-  auto [begin, end] = by_first_[key].equal_range(values[0]);
-  for (auto it = begin; it != end; ++it) {
-    const RowValues& row = rows_.at(it->second);
-    bool same = true;
-    for (size_t i = 1; i < k.parts.size() && i < values.size() && same; ++i)
-      same = row[k.parts[i].field] == values[i];
-    if (same && (found < 0 || it->second < found)) found = it->second;
+  std::string text;
+  for (const std::string& v : values) {
+    text += v;
+    text += '\0';
   }
+  int64_t found = -1;
+  auto [begin, end] = by_key_[key].equal_range(text);
+  for (auto it = begin; it != end; ++it)
+    if (found < 0 || it->second < found) found = it->second;
   return found;
+}
+
+namespace {
+
+// Two values of a field: whole numbers by value, texts byte by byte (as the server
+// compares UTF-8 texts in the "C" collation).
+int compare_values(const FieldDef& f, const std::string& a, const std::string& b) {
+  if (f.type == FieldType::kText) {
+    int c = a.compare(b);
+    return c < 0 ? -1 : c > 0;
+  }
+  int64_t x = std::strtoll(a.c_str(), nullptr, 10), y = std::strtoll(b.c_str(), nullptr, 10);
+  return x < y ? -1 : x > y;
+}
+
+}  // namespace
+
+int LockedTable::compare(int key, const RowValues& row, const std::vector<std::string>& values) const {
+  const KeyDef& k = schema_.keys[key];
+  for (size_t i = 0; i < k.parts.size() && i < values.size(); ++i) {
+    int c = compare_values(schema_.fields[k.parts[i].field], row[k.parts[i].field], values[i]);
+    if (c != 0) return k.parts[i].descending ? -c : c;
+  }
+  return 0;
+}
+
+std::vector<int64_t> LockedTable::walk_from(int key, const std::vector<std::string>& values) const {
+  std::vector<int64_t> rows;
+  auto take = [&](int64_t row, const RowValues& v) {
+    if (compare(key, v, values) >= 0) rows.push_back(row);
+  };
+  auto [begin, end] = by_first_[key].equal_range(values[0]);
+  for (auto it = begin; it != end; ++it) take(it->second, rows_.at(it->second));
+  const KeyDef& k = schema_.keys[key];
+  std::sort(rows.begin(), rows.end(), [&](int64_t a, int64_t b) {
+    const RowValues& x = rows_.at(a);
+    const RowValues& y = rows_.at(b);
+    for (const KeyPart& part : k.parts) {
+      int c = compare_values(schema_.fields[part.field], x[part.field], y[part.field]);
+      if (c != 0) return part.descending ? c > 0 : c < 0;
+    }
+    return a < b;
+  });
+  return rows;
+}
+
+bool LockedTable::server_ends_before(int key, const std::string& first, bool inclusive) const {
+  auto it = nothing_after_.find(key);
+  if (it == nothing_after_.end()) return false;
+  RowValues probe(schema_.fields.size());
+  probe[schema_.keys[key].parts[0].field] = first;
+  int c = compare(key, probe, {it->second});
+  return inclusive ? c >= 0 : c > 0;
+}
+
+bool LockedTable::unsent_after(int key, const std::string& first) const {
+  for (const auto& [row, values] : unsent_)
+    if (compare(key, values, {first}) > 0) return true;
+  return false;
 }
 
 RowValues* LockedTable::unsent_row(int64_t row) {

@@ -58,9 +58,18 @@ class LockedTable {
   // -1 when none. Only meaningful where holds() says the rows are known.
   int64_t find(int key, const std::vector<std::string>& values) const;
 
+  // The rows whose first part of `key` equals values[0] that a forward walk on `key`
+  // from `values` (one per part) reads, in the key's order then row order.
+  std::vector<int64_t> walk_from(int key, const std::vector<std::string>& values) const;
+  // True when a row added and not sent yet comes after every row whose first part of
+  // `key` is `first` (a whole number), in the key's order.
+  bool unsent_after(int key, const std::string& first) const;
+
   // Rows added and not yet sent to the server, in the order they were added.
   std::vector<std::pair<int64_t, RowValues>>& unsent() { return unsent_; }
   RowValues* unsent_row(int64_t row);
+  // Rows of the server rewritten and not yet sent, by row number.
+  std::map<int64_t, RowValues>& unsent_rewrites() { return unsent_rewrites_; }
 
   // Row numbers taken from the table's sequence and not used yet: the next added row
   // gets the first.
@@ -82,31 +91,47 @@ class LockedTable {
   // it, and so do the rows kept for lookups.
   void kept_write(int64_t row, const RowValues& values);
 
+  // The server holds no row whose first part of `key` comes after `first` in the key's
+  // order (a walk past it found none); forgotten when rows are sent.
+  void set_nothing_after(int key, const std::string& first) { nothing_after_[key] = first; }
+  // True when the server holds no row whose first part comes after `first`, or is it.
+  bool server_ends_before(int key, const std::string& first, bool inclusive) const;
+  void forget_server_end() { nothing_after_.clear(); }
+
   // Ranges too large to keep: their lookups go to the server.
   std::set<std::pair<int, std::string>> too_large;
 
-  // Adds may wait to be sent: the table has no trigger or constraint of its own that
-  // could refuse a row, and each unique key has a bound.
-  bool adds_wait = false;
+  // Writes may wait to be sent: the table has no trigger or constraint of its own that
+  // could refuse a row, and each unique key has a bound (a row added waits when its
+  // unique values are above the bounds; a row rewritten when they stay as they were).
+  bool writes_wait = false;
   // Lookups may be answered here (the view was set up after the table's waiting adds
   // were sent, so that the rows read and the rows kept add up to the table).
   bool viewed = false;
 
  private:
   const std::string& first_part(int key, const RowValues& values) const;
+  // A row against key values (as many parts as given), in the key's order: below 0 when
+  // the row comes first.
+  int compare(int key, const RowValues& row, const std::vector<std::string>& values) const;
   void index(int64_t row, const RowValues& values);
   void unindex(int64_t row, const RowValues& values);
 
   const FileSchema& schema_;
   std::vector<bool> serves_;
   std::unordered_map<int64_t, RowValues> rows_;
-  // By key, the rows whose first part has a value.
+  // The key's values of a row (or of a lookup) as one text.
+  std::string whole_key(int key, const RowValues& row) const;
+  // By key, the rows whose first part has a value, and those whose every part has.
   std::vector<std::unordered_multimap<std::string, int64_t>> by_first_;
+  std::vector<std::unordered_multimap<std::string, int64_t>> by_key_;
   std::set<std::pair<int, std::string>> ranges_;
   bool whole_ = false;
   std::vector<std::pair<int64_t, RowValues>> unsent_;
+  std::map<int64_t, RowValues> unsent_rewrites_;
   std::deque<int64_t> reserved_;
   std::map<int, int64_t> bounds_;
+  std::map<int, std::string> nothing_after_;
 };
 
 }  // namespace host

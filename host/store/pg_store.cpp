@@ -32,7 +32,9 @@ constexpr int kLargestBatch = 1000;
 // lookup; a larger one a range at a time, each of at most kLargestRange rows.
 constexpr int kWholeTable = 2000;
 constexpr int kLargestRange = 1000;
-// Rows added under the write lock are sent in batches of this many.
+// Rows added under the write lock are sent in batches of at most this many, by COPY
+// (two round trips, but the server reads rows that way far faster than as a statement's
+// parameters, even a few).
 constexpr size_t kLargestSend = 1000;
 
 struct ResultDeleter {
@@ -153,6 +155,9 @@ class PgWalk : public RecordWalk {
   PgWalk(PgStore& store, const FileSchema& schema, const WalkSpec& spec, std::string first_sql, std::string next_sql)
       : store_(store), schema_(schema), spec_(spec), first_sql_(std::move(first_sql)), next_sql_(std::move(next_sql)) {}
   void begin(const std::vector<FieldValue>& values, int64_t row);
+  // Begins the walk after the rows held by a HeldWalk: from the first record whose key
+  // begins past `first`. `send_first`: the table's rows not sent yet may come in it.
+  void begin_beyond(const std::string& first, bool send_first);
   ReadResult next(void* buffer, int64_t& row) override;
   void stop() override {
     batch_.reset();
@@ -176,6 +181,35 @@ class PgWalk : public RecordWalk {
   bool begun_ = false;
   bool ended_ = false;   // the last batch was read, or the walk was stopped
   bool ranged_ = false;  // its batches are kept for the walks after it
+  bool may_keep_ = true;    // false: a walk beyond held rows, whose start is no key
+  bool send_first_ = true;  // the table's rows not sent yet go to the server first
+};
+
+// A forward walk inside a host transaction that begins among the rows the connection
+// holds of the table (every row whose key's first part, a whole number, has the walk's
+// first value): those rows come from memory, in the key's order, and the walk goes on
+// to the server only past them, without sending the rows added meanwhile unless they
+// come there.
+class HeldWalk : public RecordWalk {
+ public:
+  HeldWalk(PgStore& store, const FileSchema& schema, int key, std::unique_ptr<PgWalk> beyond)
+      : store_(store), schema_(schema), key_(key), beyond_(std::move(beyond)) {}
+  // `rows`: the held rows of the walk, in order; `beyond`: the first part's value past
+  // which the server is asked, nothing when it is known to hold nothing there.
+  void begin(std::vector<std::pair<int64_t, RowValues>> rows, std::optional<std::string> beyond, bool send_first);
+  ReadResult next(void* buffer, int64_t& row) override;
+  void stop() override;
+
+ private:
+  PgStore& store_;
+  const FileSchema& schema_;
+  int key_;
+  std::unique_ptr<PgWalk> beyond_;
+  std::vector<std::pair<int64_t, RowValues>> rows_;
+  size_t read_ = 0;
+  std::optional<std::string> beyond_from_;
+  bool send_first_ = true;
+  bool beyond_begun_ = false;
 };
 
 // The statements of one table, built once.
@@ -183,6 +217,7 @@ struct TableStatements {
   std::vector<std::string> get;  // by key
   std::string select_list, add, put, del, count, get_row;
   std::map<int, std::unique_ptr<PgWalk>> walks;  // by key, start and direction
+  std::map<int, std::unique_ptr<HeldWalk>> held_walks;
 };
 
 class PgStore : public RecordStore {
@@ -225,6 +260,10 @@ class PgStore : public RecordStore {
   // Sends the rows of the table added and not sent yet; false (the error state set)
   // when the server refuses them.
   bool send_unsent(const FileSchema& schema);
+  // A walk past the rows held from `first` on found nothing on the server.
+  void note_nothing_after(const FileSchema& schema, int key, const std::string& first) {
+    if (LockedTable* table = locked_if_any(schema)) table->set_nothing_after(key, first);
+  }
 
  private:
   class WriteScope;
@@ -248,6 +287,7 @@ class PgStore : public RecordStore {
   bool reserve_rows(const FileSchema& schema, LockedTable& table);
   bool send_all_unsent();
   bool send_rows(const FileSchema& schema, const std::vector<std::pair<int64_t, RowValues>>& rows);
+  bool send_rewrites(const FileSchema& schema, const std::map<int64_t, RowValues>& rows);
   // Forgets what the write lock let the connection keep.
   void release_locked() {
     locked_.clear();
@@ -258,6 +298,9 @@ class PgStore : public RecordStore {
   void set_pg_error(const PGresult* res);
   TableStatements& statements_of(const FileSchema& schema);
   std::string walk_sql(const FileSchema& schema, const WalkSpec& spec, WalkStart start);
+  // A walk begun among the rows held under the write lock; nothing when it cannot be.
+  RecordWalk* held_walk(const FileSchema& schema, const WalkSpec& spec, const std::vector<FieldValue>& values,
+                        int code);
   ReadResult read_one(const FileSchema& schema, const SharedResult& res, void* buffer, int64_t& row);
   bool end_engine_transaction(const char* word);
   bool commit_open_stream();
@@ -327,8 +370,15 @@ void PgWalk::begin(const std::vector<FieldValue>& values, int64_t row) {
   begun_ = ended_ = false;
 }
 
+void PgWalk::begin_beyond(const std::string& first, bool send_first) {
+  begin({}, 0);
+  start_.add(first);
+  may_keep_ = false;
+  send_first_ = send_first;
+}
+
 bool PgWalk::fetch() {
-  if (!store_.send_unsent(schema_)) return false;
+  if (send_first_ && !store_.send_unsent(schema_)) return false;
   if (!begun_) return fetch_first();
   if (ranged_) {
     if (auto kept = store_.reads().find_continuation(schema_, spec_, batch_.get())) {
@@ -359,7 +409,7 @@ bool PgWalk::fetch() {
 bool PgWalk::fetch_first() {
   begun_ = true;
   read_ = 0;
-  ranged_ = store_.stable() && spec_.start != WalkStart::kAfter && spec_.start != WalkStart::kAt &&
+  ranged_ = may_keep_ && store_.stable() && spec_.start != WalkStart::kAfter && spec_.start != WalkStart::kAt &&
             ranges_apply(schema_, spec_, values_);
   bool ranged = ranged_;
   if (ranged) {
@@ -505,7 +555,7 @@ LockedTable* PgStore::locked(const FileSchema& schema) {
     table->set_bound(bounded[i], PQgetisnull(res.get(), 0, col) ? INT64_MIN
                                                                  : std::strtoll(PQgetvalue(res.get(), 0, col), nullptr, 10));
   }
-  table->adds_wait = keys_bounded && std::strcmp(PQgetvalue(res.get(), 0, 0), "f") == 0;
+  table->writes_wait = keys_bounded && std::strcmp(PQgetvalue(res.get(), 0, 0), "f") == 0;
   return (locked_[&schema] = std::move(table)).get();
 }
 
@@ -531,6 +581,10 @@ LockedTable* PgStore::viewed(const FileSchema& schema) {
 PgStore::RangeRead PgStore::read_range(const FileSchema& schema, LockedTable& table, int key,
                                        const std::string& first) {
   if (table.too_large.count({key, first})) return RangeRead::kTooLarge;
+  if (table.server_ends_before(key, first, false)) {  // nothing there on the server
+    table.set_holds(key, first);
+    return RangeRead::kHeld;
+  }
   Params params;
   params.add(first);
   params.add(int64_t(kLargestRange + 1));
@@ -640,12 +694,48 @@ bool PgStore::send_rows(const FileSchema& schema, const std::vector<std::pair<in
   return ok(res);
 }
 
+bool PgStore::send_rewrites(const FileSchema& schema, const std::map<int64_t, RowValues>& rows) {
+  // One statement for many rows: the rows' values as a VALUES list, each column cast to
+  // its type. A statement takes at most 65,535 parameters.
+  size_t per_statement = std::max<size_t>(1, 60000 / (schema.fields.size() + 1));
+  std::string sets, names = "rowid";
+  for (const FieldDef& f : schema.fields) {
+    const char* type = f.type == FieldType::kText ? "text" : f.integral() ? "bigint" : "double precision";
+    sets += std::string(sets.empty() ? "" : ", ") + quoted(f.name) + " = v." + quoted(f.name) + "::" + type;
+    names += ", " + quoted(f.name);
+  }
+  auto it = rows.begin();
+  while (it != rows.end()) {
+    std::string list;
+    Params params;
+    for (size_t n = 0; n < per_statement && it != rows.end(); ++n, ++it) {
+      list += list.empty() ? "(" : ", (";
+      params.add(it->first);
+      list += "$" + std::to_string(params.size());
+      for (const std::string& v : it->second) {
+        params.add(v);
+        list += ", $" + std::to_string(params.size());
+      }
+      list += ")";
+    }
+    std::string sql = "UPDATE " + quoted(schema.storage) + " AS t SET " + sets + " FROM (VALUES " + list + ") AS v(" +
+                      names + ") WHERE t.rowid = v.rowid::bigint";
+    std::vector<const char*> values = params.pointers();
+    Result res(PQexecParams(conn_, sql.c_str(), params.size(), nullptr, values.data(), nullptr, nullptr, 0));
+    if (!ok(res)) return false;
+  }
+  return true;
+}
+
 bool PgStore::send_unsent(const FileSchema& schema) {
   LockedTable* table = locked_if_any(schema);
-  if (!table || table->unsent().empty()) return true;
+  if (!table || (table->unsent().empty() && table->unsent_rewrites().empty())) return true;
+  table->forget_server_end();
   auto rows = std::move(table->unsent());
   table->unsent().clear();
-  return send_rows(schema, rows);
+  auto rewrites = std::move(table->unsent_rewrites());
+  table->unsent_rewrites().clear();
+  return (rows.empty() || send_rows(schema, rows)) && (rewrites.empty() || send_rewrites(schema, rewrites));
 }
 
 bool PgStore::send_all_unsent() {
@@ -804,7 +894,7 @@ bool PgStore::insert(const FileSchema& schema, const void* buffer, int64_t& row)
   if (writes_wait()) {
     table = locked(schema);
     if (!table) return scope.finish(false);
-    if (table->adds_wait && table->above_bounds(params.values()))
+    if (table->writes_wait && table->above_bounds(params.values()))
       return scope.finish(add_unsent(schema, *table, params, row));
     // Sent now: the rows waiting go first, and the server numbers the row after them.
     if (!send_unsent(schema)) return scope.finish(false);
@@ -817,7 +907,10 @@ bool PgStore::insert(const FileSchema& schema, const void* buffer, int64_t& row)
   }
   if (!res) return scope.finish(false);
   row = row_number(res.get(), 0);
-  if (table) table->kept_write(row, params.values());
+  if (table) {
+    table->forget_server_end();
+    table->kept_write(row, params.values());
+  }
   return scope.finish(true);
 }
 
@@ -836,6 +929,15 @@ ReadResult PgStore::update(const FileSchema& schema, int64_t row, const void* bu
       table->kept_write(row, params.values());
       return scope.finish(true) ? ReadResult::kFound : ReadResult::kFailed;
     }
+    // A row held for lookups exists: its rewrite waits too.
+    const RowValues* held = table->viewed ? table->find_row(row) : nullptr;
+    if (table->writes_wait && held && table->same_unique_keys(*held, params.values())) {
+      table->unsent_rewrites()[row] = params.values();
+      table->kept_write(row, params.values());
+      if (table->unsent_rewrites().size() >= kLargestSend && !send_unsent(schema))
+        return scope.finish(false), ReadResult::kFailed;
+      return scope.finish(true) ? ReadResult::kFound : ReadResult::kFailed;
+    }
   }
   if (!send_unsent(schema)) return scope.finish(false), ReadResult::kFailed;
   params.add(row);
@@ -846,6 +948,7 @@ ReadResult PgStore::update(const FileSchema& schema, int64_t row, const void* bu
     return scope.finish(false), ReadResult::kFailed;
   }
   bool changed = std::strcmp(PQgetvalue(res.get(), 0, 1), "0") != 0;
+  if (table) table->forget_server_end();
   if (table && changed) {
     RowValues values = params.values();
     values.pop_back();  // the row number
@@ -881,9 +984,73 @@ std::string PgStore::walk_sql(const FileSchema& schema, const WalkSpec& spec, Wa
   return sql + order_by(schema, spec.key, spec.backward, kPgSql) + " LIMIT $" + std::to_string(params + 1);
 }
 
+void HeldWalk::begin(std::vector<std::pair<int64_t, RowValues>> rows, std::optional<std::string> beyond,
+                     bool send_first) {
+  rows_ = std::move(rows);
+  read_ = 0;
+  beyond_from_ = std::move(beyond);
+  send_first_ = send_first;
+  beyond_begun_ = false;
+  beyond_->stop();
+}
+
+ReadResult HeldWalk::next(void* buffer, int64_t& row) {
+  if (read_ < rows_.size()) {
+    read_values(schema_, rows_[read_].second, buffer);
+    row = rows_[read_++].first;
+    return ReadResult::kFound;
+  }
+  if (!beyond_from_) return ReadResult::kNone;
+  if (!beyond_begun_) {
+    beyond_->begin_beyond(*beyond_from_, send_first_);
+    beyond_begun_ = true;
+    ReadResult first = beyond_->next(buffer, row);
+    if (first == ReadResult::kNone) store_.note_nothing_after(schema_, key_, *beyond_from_);
+    return first;
+  }
+  return beyond_->next(buffer, row);
+}
+
+void HeldWalk::stop() {
+  rows_.clear();
+  read_ = 0;
+  beyond_from_.reset();
+  beyond_->stop();
+}
+
+RecordWalk* PgStore::held_walk(const FileSchema& schema, const WalkSpec& spec, const std::vector<FieldValue>& values,
+                               int code) {
+  if (!writes_wait() || spec.key < 0 || spec.start != WalkStart::kFrom || spec.backward) return nullptr;
+  LockedTable* table = locked_if_any(schema);
+  if (!table || !table->viewed || !table->serves(spec.key) || !served_values(schema, spec.key, values)) return nullptr;
+  Params params;
+  for (const FieldValue& v : values) params.add(v);
+  const std::string& first = params.values()[0];
+  const KeyPart& part0 = schema.keys[spec.key].parts[0];
+  if (!table->holds(spec.key, first) || !schema.fields[part0.field].integral()) return nullptr;
+  std::unique_ptr<HeldWalk>& held = statements_of(schema).held_walks[code];
+  if (!held) {
+    std::string beyond_sql = "SELECT " + statements_of(schema).select_list + " FROM " + quoted(schema.storage) +
+                             " WHERE " + quoted(schema.fields[part0.field].name) + (part0.descending ? " < " : " > ") +
+                             "$1" + order_by(schema, spec.key, false, kPgSql) + " LIMIT $2";
+    held = std::make_unique<HeldWalk>(
+        *this, schema, spec.key,
+        std::make_unique<PgWalk>(*this, schema, spec, beyond_sql, walk_sql(schema, spec, WalkStart::kAfter)));
+  }
+  std::vector<std::pair<int64_t, RowValues>> rows;
+  for (int64_t row : table->walk_from(spec.key, params.values())) rows.emplace_back(row, *table->find_row(row));
+  // Past the held rows the server is asked, unless it is known to hold nothing there.
+  bool unsent_after = table->unsent_after(spec.key, first);
+  std::optional<std::string> beyond;
+  if (unsent_after || !table->server_ends_before(spec.key, first, true)) beyond = first;
+  held->begin(std::move(rows), std::move(beyond), unsent_after);
+  return held.get();
+}
+
 RecordWalk* PgStore::walk(const FileSchema& schema, const WalkSpec& spec, const std::vector<FieldValue>& values,
                           int64_t row) {
   int code = ((spec.key + 1) * 8 + static_cast<int>(spec.start)) * 2 + (spec.backward ? 1 : 0);
+  if (RecordWalk* held = held_walk(schema, spec, values, code)) return held;
   std::unique_ptr<PgWalk>& walk = statements_of(schema).walks[code];
   if (!walk) {
     WalkStart first = spec.key < 0 && spec.start == WalkStart::kFrom ? WalkStart::kFirst : spec.start;
