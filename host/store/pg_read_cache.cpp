@@ -1,5 +1,6 @@
 #include "host/store/pg_read_cache.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace host {
@@ -106,26 +107,50 @@ std::optional<PgReadCache::Batch> PgReadCache::find_range(const FileSchema& sche
     int first = start_in(schema, spec, range, from);
     if (first < 0) continue;
     ++range.hits;
-    return Batch{range.batch.rows, first, range.batch.limit};
+    return Batch{range.batch.rows, first, range.batch.limit, range.batch.run, range.batch.offset};
   }
   return std::nullopt;
 }
 
-int PgReadCache::first_batch_size(const FileSchema& schema, const WalkSpec& spec, const std::vector<FieldValue>& values,
-                                  int smallest, int largest) {
+PgReadCache::Pace& PgReadCache::pace_of(const FileSchema& schema, const WalkSpec& spec) {
+  return paces_[{&schema, spec.key * 2 + (spec.backward ? 1 : 0)}];
+}
+
+PgReadCache::Batch PgReadCache::first_batch(const FileSchema& schema, const WalkSpec& spec,
+                                            const std::vector<FieldValue>& values, int smallest, int largest) {
+  Pace& pace = pace_of(schema, spec);
   Ranges* ranges = ranges_of(schema, spec);
-  if (!ranges || ranges->empty() || values.empty()) return smallest;
-  const Range* range = &ranges->front();
-  if (range->hits == 0) return smallest;
-  const PGresult* rows = range->batch.rows.get();
-  int n = PQntuples(rows);
-  if (n == 0) return smallest;
-  bool past_the_batch = compare(schema, spec, numbers_of(values), row_key(schema, spec, rows, n - 1)) >= 0;
-  return past_the_batch ? std::min(range->batch.limit * 2, largest) : smallest;
+  // The walks went through the run to the last row read and go on past it: a larger
+  // batch in the same run.
+  bool read_through = pace.run != 0 && pace.reached == pace.read - 1;
+  if (read_through && ranges && !ranges->empty() && !values.empty()) {
+    const Range& range = ranges->front();
+    const PGresult* rows = range.batch.rows.get();
+    int n = PQntuples(rows);
+    if (n > 0 && range.batch.run == pace.run &&
+        compare(schema, spec, numbers_of(values), row_key(schema, spec, rows, n - 1)) >= 0)
+      return Batch{nullptr, 0, std::min(range.batch.limit * 2, largest), pace.run, pace.read};
+  }
+  // The walk jumps: a new run, asking at once for a little more rows than the last one
+  // went through. The walks of a day go through its lines in the order of its tickets,
+  // which need not be the key's, leaving some rows for later: the whole stretch counts
+  // while the walks went through at least half of it.
+  int64_t stretch = pace.reached + 1;
+  int64_t needed = stretch <= 2 * pace.used ? stretch : pace.used;
+  int size = int(std::clamp<int64_t>(needed + needed / 4 + 1, smallest, largest));
+  pace = Pace{};
+  pace.run = ++runs_;
+  return Batch{nullptr, 0, size, pace.run, 0};
+}
+
+void PgReadCache::count_read(const FileSchema& schema, const WalkSpec& spec, const Batch& batch) {
+  Pace& pace = pace_of(schema, spec);
+  if (batch.run == pace.run) pace.read = std::max(pace.read, batch.offset + PQntuples(batch.rows.get()));
 }
 
 void PgReadCache::keep_range(const FileSchema& schema, const WalkSpec& spec, const std::vector<FieldValue>& values,
                              Batch batch) {
+  count_read(schema, spec, batch);
   Ranges& ranges = tables_[&schema].ranges[spec.key * 2 + (spec.backward ? 1 : 0)];
   ranges.insert(ranges.begin(), Range{numbers_of(values), false, 0, std::move(batch), 0});
   if (ranges.size() > kRangesKept) ranges.pop_back();
@@ -135,6 +160,7 @@ void PgReadCache::keep_continuation(const FileSchema& schema, const WalkSpec& sp
                                     Batch batch) {
   int last = PQntuples(before) - 1;
   if (last < 0) return;
+  count_read(schema, spec, batch);
   Ranges& ranges = tables_[&schema].ranges[spec.key * 2 + (spec.backward ? 1 : 0)];
   int hits = ranges.empty() ? 0 : ranges.front().hits;  // the walk goes on: so does its pace
   int64_t after_row = std::strtoll(PQgetvalue(before, last, 0), nullptr, 10);

@@ -16,11 +16,18 @@
 //    Walks that move forward through a table record by record (the lines of one ticket,
 //    then of the next) then cost one round trip a batch, not one a walk; the batch grows
 //    while they do.
+//
+// Walks that jump to a new place of a table (the tickets of the next day, the lines of
+// its first ticket) begin a run; the walks after it that start in its batches or just
+// past them go on with it. The first batch of a run asks for about as many rows as the
+// run before it went through: a day's lines come in one round trip, and the server does
+// not read far past them.
 #pragma once
 
 #include <libpq-fe.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -50,15 +57,39 @@ class PgReadCache {
     SharedResult rows;
     int first = 0;
     int limit = 0;
+    int run = 0;          // the run the batch was read for
+    int64_t offset = 0;   // the rows of that run read before the batch
   };
   // A batch kept for the key and direction of `spec` that holds the first record of a
   // walk from `values` (empty: from the first record).
   std::optional<Batch> find_range(const FileSchema& schema, const WalkSpec& spec,
                                   const std::vector<FieldValue>& values);
-  // How many rows the first batch of a walk from `values` should ask for: more while
-  // walks keep starting where the kept batch ends.
-  int first_batch_size(const FileSchema& schema, const WalkSpec& spec, const std::vector<FieldValue>& values,
-                       int smallest, int largest);
+  // The first batch of a walk from `values` that no kept batch holds: the number of rows
+  // to ask for (more while walks keep starting where the kept batch ends, or as many as
+  // the last run went through when the walk jumps), and its run and offset in it.
+  Batch first_batch(const FileSchema& schema, const WalkSpec& spec, const std::vector<FieldValue>& values,
+                    int smallest, int largest);
+  // The current run of the walks on one key and direction, measured in rows from its
+  // first batch: how far the server was read and which rows the walks went through.
+  // Never forgotten (it sizes batches, it holds no records): its address stays valid
+  // while the cache lives.
+  struct Pace {
+    int run = 0;
+    int64_t read = 0;        // rows read from the server for the run
+    int64_t reached = -1;    // the furthest row a walk of the run went through
+    int64_t used = 0;        // the rows walks went through, each counted once
+    std::vector<bool> seen;  // by offset in the run
+    // A walk of the run reads the row at `offset`.
+    void went_through(int64_t offset) {
+      if (offset >= int64_t(seen.size())) seen.resize(offset + 1);
+      if (!seen[offset]) {
+        seen[offset] = true;
+        ++used;
+      }
+      reached = std::max(reached, offset);
+    }
+  };
+  Pace& pace_of(const FileSchema& schema, const WalkSpec& spec);
   void keep_range(const FileSchema& schema, const WalkSpec& spec, const std::vector<FieldValue>& values, Batch batch);
   // Keeps a batch that continues a walk just after a record whose key values are
   // `after`: a walk from values past those can start in it.
@@ -96,7 +127,11 @@ class PgReadCache {
               const std::vector<int64_t>& b) const;
   std::vector<int64_t> row_key(const FileSchema& schema, const WalkSpec& spec, const PGresult* rows, int r) const;
 
+  void count_read(const FileSchema& schema, const WalkSpec& spec, const Batch& batch);
+
   std::unordered_map<const FileSchema*, TableReads> tables_;
+  std::map<std::pair<const FileSchema*, int>, Pace> paces_;
+  int runs_ = 0;
   size_t results_kept_ = 0;
 };
 

@@ -168,6 +168,9 @@ class PgWalk : public RecordWalk {
   // The first batch, or the one after the last record read; false when it failed.
   bool fetch();
   bool fetch_first();
+  SharedResult read_first();
+  // Goes on in a kept batch, or in the one about to be read.
+  void take(const PgReadCache::Batch& batch);
 
   PgStore& store_;
   const FileSchema& schema_;
@@ -178,6 +181,11 @@ class PgWalk : public RecordWalk {
   SharedResult batch_;              // nothing before the first batch
   int read_ = 0;                    // records of the batch given out
   int limit_ = 0;                   // records asked for in the batch
+  // The run of walks the batch was read for (a kept batch's, when the walk is ranged),
+  // and the rows of the run before the batch; reading a row tells the run how far it got.
+  PgReadCache::Pace* pace_ = nullptr;
+  int run_ = 0;
+  int64_t offset_ = 0;
   bool begun_ = false;
   bool ended_ = false;   // the last batch was read, or the walk was stopped
   bool ranged_ = false;  // its batches are kept for the walks after it
@@ -367,6 +375,9 @@ void PgWalk::begin(const std::vector<FieldValue>& values, int64_t row) {
       row_breaks_ties(schema_, spec_.key, kPgSql))
     start_.add(row);
   batch_.reset();
+  pace_ = nullptr;
+  run_ = 0;
+  offset_ = 0;
   begun_ = ended_ = false;
 }
 
@@ -382,9 +393,7 @@ bool PgWalk::fetch() {
   if (!begun_) return fetch_first();
   if (ranged_) {
     if (auto kept = store_.reads().find_continuation(schema_, spec_, batch_.get())) {
-      batch_ = kept->rows;
-      read_ = 0;
-      limit_ = kept->limit;
+      take(*kept);
       return true;
     }
   }
@@ -398,9 +407,11 @@ bool PgWalk::fetch() {
   limit_ = std::min(limit_ * 2, kLargestBatch);
   params.add(int64_t(limit_));
   SharedResult before = std::move(batch_);
+  offset_ += PQntuples(before.get());
   batch_ = share_result(store_.run(next_sql_, params).release());
   read_ = 0;
-  if (batch_ && ranged_) store_.reads().keep_continuation(schema_, spec_, before.get(), {batch_, 0, limit_});
+  if (batch_ && ranged_)
+    store_.reads().keep_continuation(schema_, spec_, before.get(), {batch_, 0, limit_, run_, offset_});
   return batch_ != nullptr;
 }
 
@@ -412,20 +423,34 @@ bool PgWalk::fetch_first() {
   ranged_ = may_keep_ && store_.stable() && spec_.start != WalkStart::kAfter && spec_.start != WalkStart::kAt &&
             ranges_apply(schema_, spec_, values_);
   bool ranged = ranged_;
-  if (ranged) {
-    if (auto kept = store_.reads().find_range(schema_, spec_, values_)) {
-      batch_ = kept->rows;
-      read_ = kept->first;
-      limit_ = kept->limit;
-      return true;
-    }
+  if (!ranged) {
+    limit_ = kFirstBatch;
+    batch_ = read_first();
+    return batch_ != nullptr;
   }
-  limit_ = ranged ? store_.reads().first_batch_size(schema_, spec_, values_, kFirstBatch, kLargestBatch) : kFirstBatch;
+  pace_ = &store_.reads().pace_of(schema_, spec_);
+  if (auto kept = store_.reads().find_range(schema_, spec_, values_)) {
+    take(*kept);
+    return true;
+  }
+  take(store_.reads().first_batch(schema_, spec_, values_, kFirstBatch, kLargestBatch));
+  batch_ = read_first();
+  if (batch_) store_.reads().keep_range(schema_, spec_, values_, {batch_, 0, limit_, run_, offset_});
+  return batch_ != nullptr;
+}
+
+SharedResult PgWalk::read_first() {
   Params params = start_;
   params.add(int64_t(limit_));
-  batch_ = store_.run_read(schema_, first_sql_, params);
-  if (batch_ && ranged) store_.reads().keep_range(schema_, spec_, values_, {batch_, 0, limit_});
-  return batch_ != nullptr;
+  return store_.run_read(schema_, first_sql_, params);
+}
+
+void PgWalk::take(const PgReadCache::Batch& batch) {
+  batch_ = batch.rows;
+  read_ = batch.first;
+  limit_ = batch.limit;
+  run_ = batch.run;
+  offset_ = batch.offset;
 }
 
 ReadResult PgWalk::next(void* buffer, int64_t& row) {
@@ -444,6 +469,7 @@ ReadResult PgWalk::next(void* buffer, int64_t& row) {
   }
   read_row(schema_, batch_.get(), read_, buffer);
   row = row_number(batch_.get(), read_);
+  if (pace_ && pace_->run == run_) pace_->went_through(offset_ + read_);
   ++read_;
   return ReadResult::kFound;
 }
