@@ -304,6 +304,9 @@ class PgStore : public RecordStore {
 
   bool ok(const Result& res);
   void set_pg_error(const PGresult* res);
+  // Takes the outcome of the last COPY sent, if still due; false (the error state set)
+  // when the server refused its rows. Every use of the connection begins with it.
+  bool settle();
   TableStatements& statements_of(const FileSchema& schema);
   std::string walk_sql(const FileSchema& schema, const WalkSpec& spec, WalkStart start);
   // A walk begun among the rows held under the write lock; nothing when it cannot be.
@@ -315,6 +318,7 @@ class PgStore : public RecordStore {
   const char* end_word() const { return dry_run() ? "ROLLBACK" : "COMMIT"; }
 
   PGconn* conn_;
+  bool copy_pending_ = false;  // a COPY was sent, its outcome not taken yet
   std::unordered_map<std::string, std::string> prepared_;  // SQL → statement name
   std::unordered_map<const FileSchema*, TableStatements> tables_;
   std::unordered_set<std::string> ready_;
@@ -501,7 +505,16 @@ bool PgStore::ok(const Result& res) {
   return false;
 }
 
+bool PgStore::settle() {
+  if (!copy_pending_) return true;
+  copy_pending_ = false;
+  Result res(PQgetResult(conn_));
+  while (PGresult* more = PQgetResult(conn_)) PQclear(more);
+  return ok(res);
+}
+
 bool PgStore::exec(const std::string& sql) {
+  if (!settle()) return false;
   Result res(PQexec(conn_, sql.c_str()));
   if (!ok(res)) return false;
   clear_error();
@@ -509,6 +522,7 @@ bool PgStore::exec(const std::string& sql) {
 }
 
 Result PgStore::run(const std::string& sql, const Params& params) {
+  if (!settle()) return nullptr;
   auto it = prepared_.find(sql);
   if (it == prepared_.end()) {
     std::string name = "s" + std::to_string(prepared_.size());
@@ -669,7 +683,11 @@ bool PgStore::add_unsent(const FileSchema& schema, LockedTable& table, const Par
   table.reserved().pop_front();
   table.kept_write(row, params.values());
   table.unsent().emplace_back(row, params.values());
-  return table.unsent().size() < kLargestSend || send_unsent(schema);
+  if (table.unsent().size() < kLargestSend) return true;
+  // The next numbers are taken before the rows go, so that the server stores them while
+  // the run prepares the next ones instead of keeping it waiting for the numbers.
+  if (table.reserved().size() < kLargestSend && !reserve_rows(schema, table)) return false;
+  return send_unsent(schema);
 }
 
 // A value as a field of COPY's text format.
@@ -696,6 +714,7 @@ void append_copy_field(std::string& out, const std::string& value) {
 
 bool PgStore::send_rows(const FileSchema& schema, const std::vector<std::pair<int64_t, RowValues>>& rows) {
   // COPY: the server parses a batch of rows far faster than as statement parameters.
+  if (!settle()) return false;
   Result began(PQexec(conn_, ("COPY " + quoted(schema.storage) + " (" + statements_of(schema).select_list +
                               ") FROM STDIN")
                                  .c_str()));
@@ -710,14 +729,13 @@ bool PgStore::send_rows(const FileSchema& schema, const std::vector<std::pair<in
     data += '\n';
   }
   bool sent = PQputCopyData(conn_, data.data(), int(data.size())) == 1 && PQputCopyEnd(conn_, nullptr) == 1;
-  // The COPY's outcome, then nothing: the connection is ready for the next statement.
-  Result res(PQgetResult(conn_));
-  while (PGresult* more = PQgetResult(conn_)) PQclear(more);
-  if (!sent) {
-    set_pg_error(nullptr);
-    return false;
-  }
-  return ok(res);
+  // The server stores the rows while the run goes on preparing the next ones: the COPY's
+  // outcome is taken before the connection's next statement, which fails with it.
+  copy_pending_ = true;
+  if (sent) return true;
+  settle();
+  set_pg_error(nullptr);
+  return false;
 }
 
 bool PgStore::send_rewrites(const FileSchema& schema, const std::map<int64_t, RowValues>& rows) {
@@ -747,6 +765,7 @@ bool PgStore::send_rewrites(const FileSchema& schema, const std::map<int64_t, Ro
     std::string sql = "UPDATE " + quoted(schema.storage) + " AS t SET " + sets + " FROM (VALUES " + list + ") AS v(" +
                       names + ") WHERE t.rowid = v.rowid::bigint";
     std::vector<const char*> values = params.pointers();
+    if (!settle()) return false;
     Result res(PQexecParams(conn_, sql.c_str(), params.size(), nullptr, values.data(), nullptr, nullptr, 0));
     if (!ok(res)) return false;
   }
@@ -1146,11 +1165,12 @@ bool PgStore::commit() {
     return false;
   }
   // The rows still waiting go to the server first: a refusal fails the commit.
-  bool ok = send_all_unsent() && end_engine_transaction(end_word());
+  bool ok = send_all_unsent() && settle() && end_engine_transaction(end_word());
   if (!ok) {
     // A failed COMMIT leaves no transaction open: its writes are gone.
     std::string why = ERROR();
     int code = ERRORCODE();
+    settle();
     if (PQtransactionStatus(conn_) != PQTRANS_IDLE) exec("ROLLBACK");
     reads_.forget_all();
     release_locked();
@@ -1172,6 +1192,7 @@ bool PgStore::rollback() {
   }
   reads_.forget_all();  // what was read of the writes taken back
   release_locked();
+  settle();  // a refusal of rows taken back anyway
   bool ok = exec("ROLLBACK");
   transaction_ = false;
   touch_all();

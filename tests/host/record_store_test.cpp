@@ -4,6 +4,7 @@
 
 #include "host/base/error_state.h"
 #include "host/store/records.h"
+#include "tests/other_workstation.h"
 #include "tests/temp_office.h"
 
 namespace host {
@@ -377,6 +378,35 @@ TEST_F(RecordStore, AddsInsideATransactionAreSeenAndCheckedAtOnce) {
     for (ENTVTE.next(); ERRORCODE() == 0 && EV.DATE_ENT == d + 170; ENTVTE.next()) day.push_back(EV.NO_ENT);
     EXPECT_EQ(day, (std::vector<uint32_t>{b + 6000, b + 60, b + 6001}));
   }
+}
+
+// On a server, the rows added in a transaction go out in batches while the work goes on;
+// a batch the server refuses (here: a column an administrator narrowed) fails the
+// transaction at the next use of the connection or at the commit, and nothing of it stays.
+TEST_F(RecordStore, RowsTheServerRefusesLaterFailTheTransaction) {
+  testing_support::OtherWorkstation other;
+  if (!other.on_postgresql()) {
+    GTEST_SKIP() << "batches of rows go out on a server only";
+  }
+  ASSERT_TRUE(other.exec("ALTER TABLE \"ENTVTE\" ALTER COLUMN \"LIBELLE\" TYPE varchar(3)"));
+  ASSERT_TRUE(host::RecordStore::get()->begin_transaction(1));
+  bool failed = false;
+  for (uint32_t no = 1000; no < 4000 && !failed; ++no) {
+    ENTVTE.clear();
+    EV.NO_ENT = no;
+    EV.DATE_ENT = 200;
+    EV.LIBELLE = no == 1010 ? "trop long" : "";
+    ENTVTE.add();
+    failed = ERRORCODE() != 0;
+  }
+  if (!failed) failed = !host::RecordStore::get()->commit();
+  ASSERT_TRUE(failed) << "the refused row was taken as stored";
+  EXPECT_NE(ERROR().find("varying(3)"), std::string::npos) << ERROR();
+  if (host::RecordStore::get()->in_transaction()) {
+    EXPECT_TRUE(host::RecordStore::get()->rollback());
+  }
+  EXPECT_EQ(ENTVTE.records(), 5);
+  EXPECT_FALSE(other.sees_a_writer());
 }
 
 TEST_F(RecordStore, PositionResetAndReget) {
