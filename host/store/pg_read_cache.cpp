@@ -132,11 +132,11 @@ PgReadCache::Batch PgReadCache::first_batch(const FileSchema& schema, const Walk
       return Batch{nullptr, 0, std::min(range.batch.limit * 2, largest), pace.run, pace.read};
   }
   // The walk jumps: a new run, asking at once for a little more rows than the last one
-  // went through. The walks of a day go through its lines in the order of its tickets,
-  // which need not be the key's, leaving some rows for later: the whole stretch counts
-  // while the walks went through at least half of it.
-  int64_t stretch = pace.reached + 1;
-  int64_t needed = stretch <= 2 * pace.used ? stretch : pace.used;
+  // went through. The rows of a day need not follow each other in the key (other days'
+  // rows may come between), so the whole stretch the walks went over counts, up to three
+  // times the rows they read: a run that found the next days in one large batch is not
+  // taken for one that needed all of it.
+  int64_t needed = std::min(pace.reached + 1, 3 * pace.used);
   int size = int(std::clamp<int64_t>(needed + needed / 4 + 1, smallest, largest));
   pace = Pace{};
   pace.run = ++runs_;
