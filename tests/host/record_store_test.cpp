@@ -380,6 +380,77 @@ TEST_F(RecordStore, AddsInsideATransactionAreSeenAndCheckedAtOnce) {
   }
 }
 
+// Walks inside a transaction among records added in it past every stored one (a server
+// answers them from what it holds): every key in its order, equal keys in the order they
+// were added, rewrites and deletes followed, and the walk goes on after the commit.
+TEST_F(RecordStore, WalksAmongRecordsAddedPastTheStoredOnes) {
+  auto walk_from = [this](const Key& key, uint32_t no, uint16_t store) {
+    ENTVTE.clear();
+    EV.NO_ENT = no;
+    EV.CODE_MAG = store;
+    ENTVTE.set_from(key);
+    return walk();
+  };
+  ASSERT_TRUE(host::RecordStore::get()->begin_transaction(1));
+  add_day(10, 130, 20);
+  add_day(11, 120, 21);
+  add_day(12, 110, 20);
+  add_day(13, 110, 20);  // the same store and day as 12
+  EXPECT_EQ(walk_from(EV_K_NO_ENT, 11, 0), (std::vector<uint32_t>{11, 12, 13}));
+  EXPECT_EQ(walk_from(EV_K_NO_ENT, 4, 0), (std::vector<uint32_t>{4, 5, 10, 11, 12, 13}));
+  EXPECT_EQ(walk_from(EV_K_MAG_DATE, 0, 20), (std::vector<uint32_t>{12, 13, 10, 11}));
+
+  // A rewrite that moves a record to another store, a delete, and adds after the walks.
+  EV.NO_ENT = 11;
+  ENTVTE.get(EV_K_NO_ENT);
+  ASSERT_EQ(ERRORCODE(), 0);
+  EV.CODE_MAG = 20;
+  ENTVTE.put();
+  ASSERT_EQ(ERRORCODE(), 0) << ERROR();
+  EV.NO_ENT = 12;
+  ENTVTE.get(EV_K_NO_ENT);
+  ENTVTE.del();
+  ASSERT_EQ(ERRORCODE(), 0) << ERROR();
+  add_day(14, 110, 20);
+  add_day(15, 100, 22);
+  EXPECT_EQ(walk_from(EV_K_MAG_DATE, 0, 20), (std::vector<uint32_t>{13, 14, 11, 10, 15}));
+  EXPECT_EQ(walk_from(EV_K_MAG_DATE, 0, 21), (std::vector<uint32_t>{15}));
+  EXPECT_EQ(walk_from(EV_K_NO_ENT, 12, 0), (std::vector<uint32_t>{13, 14, 15}));
+
+  // A walk begun in the transaction and finished after its commit.
+  ENTVTE.clear();
+  EV.NO_ENT = 13;
+  ENTVTE.set_from(EV_K_NO_ENT);
+  ENTVTE.next();
+  ASSERT_EQ(EV.NO_ENT, 13u);
+  ASSERT_TRUE(host::RecordStore::get()->commit());
+  EXPECT_EQ(walk(), (std::vector<uint32_t>{14, 15}));
+  EXPECT_EQ(walk_from(EV_K_NO_ENT, 0, 0), (std::vector<uint32_t>{1, 2, 3, 4, 5, 10, 11, 13, 14, 15}));
+}
+
+// Walks among records just added in a transaction stay right past the number of them a
+// server keeps at hand (past it, it asks itself for them).
+TEST_F(RecordStore, WalksAmongManyRecordsAddedInATransaction) {
+  ASSERT_TRUE(host::RecordStore::get()->begin_transaction(1));
+  add_day(10, 130, 20);
+  add_day(11, 120, 21);
+  const uint32_t many = 120000;
+  for (uint32_t no = 1000; no < 1000 + many; ++no) add_day(no, 140, 30);
+  ENTVTE.clear();
+  EV.NO_ENT = 11;
+  ENTVTE.set_from(EV_K_NO_ENT);
+  std::vector<uint32_t> seen;
+  for (ENTVTE.next(); ERRORCODE() == 0 && seen.size() < 3; ENTVTE.next()) seen.push_back(EV.NO_ENT);
+  EXPECT_EQ(seen, (std::vector<uint32_t>{11, 1000, 1001}));
+  EV.NO_ENT = 1000 + many - 2;
+  ENTVTE.set_from(EV_K_NO_ENT);
+  seen.clear();
+  for (ENTVTE.next(); ERRORCODE() == 0; ENTVTE.next()) seen.push_back(EV.NO_ENT);
+  EXPECT_EQ(seen, (std::vector<uint32_t>{1000 + many - 2, 1000 + many - 1}));
+  EXPECT_EQ(ENTVTE.records(), 7 + int64_t(many));
+  ASSERT_TRUE(host::RecordStore::get()->rollback());
+}
+
 // On a server, the rows added in a transaction go out in batches while the work goes on;
 // a batch the server refuses (here: a column an administrator narrowed) fails the
 // transaction at the next use of the connection or at the commit, and nothing of it stays.
