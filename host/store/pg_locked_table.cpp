@@ -4,19 +4,9 @@
 #include <cstdlib>
 
 namespace host {
-namespace {
-
-// Rows kept of a table only for the walks past the server's end: past this many, those
-// walks go to the server, and memory stays bounded on a very large import.
-constexpr size_t kFreshRowsKept = 100000;
-
-}  // namespace
 
 LockedTable::LockedTable(const FileSchema& schema)
-    : schema_(schema),
-      by_first_(schema.keys.size()),
-      by_key_(schema.keys.size()),
-      first_counts_(schema.keys.size()) {
+    : schema_(schema), by_first_(schema.keys.size()), by_key_(schema.keys.size()) {
   for (const KeyDef& k : schema.keys) {
     bool served = !k.parts.empty();
     for (const KeyPart& part : k.parts) {
@@ -24,7 +14,6 @@ LockedTable::LockedTable(const FileSchema& schema)
       if (type == FieldType::kReal || type == FieldType::kSReal) served = false;
     }
     serves_.push_back(served);
-    orders_first_.push_back(served && schema.fields[k.parts[0].field].integral() && !k.parts[0].descending);
   }
 }
 
@@ -59,7 +48,6 @@ void LockedTable::index(int64_t row, const RowValues& values) {
     if (!serves_[k]) continue;
     by_first_[k].emplace(first_part(int(k), values), row);
     by_key_[k].emplace(whole_key(int(k), values), row);
-    if (orders_first_[k]) ++first_counts_[k][std::strtoll(first_part(int(k), values).c_str(), nullptr, 10)];
   }
 }
 
@@ -68,9 +56,6 @@ void LockedTable::unindex(int64_t row, const RowValues& values) {
     if (!serves_[k]) continue;
     erase_entry(by_first_[k], first_part(int(k), values), row);
     erase_entry(by_key_[k], whole_key(int(k), values), row);
-    if (!orders_first_[k]) continue;
-    auto count = first_counts_[k].find(std::strtoll(first_part(int(k), values).c_str(), nullptr, 10));
-    if (count != first_counts_[k].end() && --count->second == 0) first_counts_[k].erase(count);
   }
 }
 
@@ -97,7 +82,6 @@ void LockedTable::clear() {
   rows_.clear();
   for (auto& index : by_first_) index.clear();
   for (auto& index : by_key_) index.clear();
-  for (auto& counts : first_counts_) counts.clear();
   ranges_.clear();
   unsent_.clear();
   unsent_rewrites_.clear();
@@ -211,29 +195,7 @@ bool LockedTable::same_unique_keys(const RowValues& a, const RowValues& b) const
 
 void LockedTable::kept_write(int64_t row, const RowValues& values) {
   raise_bounds(values);
-  if (keeps_writes_ && !viewed && rows_.size() >= kFreshRowsKept) forget_fresh();
-  if (viewed || keeps_writes_) put(row, values);
-}
-
-void LockedTable::forget_fresh() {
-  fresh_after_.clear();
-  keeps_writes_ = false;
-  if (viewed) return;
-  rows_.clear();
-  for (auto& index : by_first_) index.clear();
-  for (auto& index : by_key_) index.clear();
-  for (auto& counts : first_counts_) counts.clear();
-}
-
-bool LockedTable::fresh(int key, const std::string& first) const {
-  auto it = fresh_after_.find(key);
-  return it != fresh_after_.end() && std::strtoll(first.c_str(), nullptr, 10) > it->second;
-}
-
-std::string LockedTable::next_first(int key, const std::string& first) const {
-  const auto& counts = first_counts_[key];
-  auto it = counts.upper_bound(std::strtoll(first.c_str(), nullptr, 10));
-  return it == counts.end() ? std::string() : std::to_string(it->first);
+  if (viewed) put(row, values);
 }
 
 }  // namespace host

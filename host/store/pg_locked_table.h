@@ -42,9 +42,7 @@ class LockedTable {
   // `first`, was read (and every write since kept).
   bool whole() const { return whole_; }
   void set_whole() { whole_ = true; }
-  bool holds(int key, const std::string& first) const {
-    return whole_ || ranges_.count({key, first}) > 0 || fresh(key, first);
-  }
+  bool holds(int key, const std::string& first) const { return whole_ || ranges_.count({key, first}) > 0; }
   void set_holds(int key, const std::string& first) { ranges_.insert({key, first}); }
 
   // A row as read from the server; a copy written by the connection since stays.
@@ -100,23 +98,6 @@ class LockedTable {
   bool server_ends_before(int key, const std::string& first, bool inclusive) const;
   void forget_server_end() { nothing_after_.clear(); }
 
-  // Keys whose rows past the server's last first part can be known: the first part a
-  // whole number in ascending order.
-  bool orders_first(int key) const { return orders_first_[key]; }
-  // The server held no row whose first part of `key` is past `last` when every row
-  // written since began to be kept: the rows there are exactly those kept. Writes are
-  // kept from then on.
-  void set_fresh_after(int key, int64_t last) {
-    fresh_after_[key] = last;
-    keeps_writes_ = true;
-  }
-  bool fresh(int key, const std::string& first) const;
-  // Too many rows kept: the rows past the server's end are no longer known.
-  void forget_fresh();
-  // The first part of `key` of the kept rows that comes next after `first`; empty when
-  // none does. Only for keys that orders_first().
-  std::string next_first(int key, const std::string& first) const;
-
   // Ranges too large to keep: their lookups go to the server.
   std::set<std::pair<int, std::string>> too_large;
 
@@ -145,11 +126,6 @@ class LockedTable {
   std::vector<std::unordered_multimap<std::string, int64_t>> by_first_;
   std::vector<std::unordered_multimap<std::string, int64_t>> by_key_;
   std::set<std::pair<int, std::string>> ranges_;
-  // By key that orders_first(), how many kept rows have each first part.
-  std::vector<bool> orders_first_;
-  std::vector<std::map<int64_t, int>> first_counts_;
-  std::map<int, int64_t> fresh_after_;
-  bool keeps_writes_ = false;
   bool whole_ = false;
   std::vector<std::pair<int64_t, RowValues>> unsent_;
   std::map<int64_t, RowValues> unsent_rewrites_;

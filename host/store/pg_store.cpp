@@ -36,6 +36,10 @@ constexpr int kLargestRange = 1000;
 // (two round trips, but the server reads rows that way far faster than as a statement's
 // parameters, even a few).
 constexpr size_t kLargestSend = 1000;
+// Row numbers taken from a table's sequence at most at once. Taking them costs a
+// statement, which waits for the rows sent before it: a long run takes many at a time
+// (those not used leave a gap in the numbers, which only order the rows).
+constexpr size_t kLargestReservation = 8 * kLargestSend;
 
 struct ResultDeleter {
   void operator()(PGresult* r) const { PQclear(r); }
@@ -205,17 +209,10 @@ class HeldWalk : public RecordWalk {
   // `rows`: the held rows of the walk, in order; `beyond`: the first part's value past
   // which the server is asked, nothing when it is known to hold nothing there.
   void begin(std::vector<std::pair<int64_t, RowValues>> rows, std::optional<std::string> beyond, bool send_first);
-  // A walk among the rows past the server's end (every one of them held): after the
-  // rows of first part `first`, those of the next first parts held, to the last.
-  void begin_fresh(std::vector<std::pair<int64_t, RowValues>> rows, std::string first);
   ReadResult next(void* buffer, int64_t& row) override;
   void stop() override;
 
  private:
-  // The rows of the next first part held, when the walk is among fresh rows; false at
-  // the end of them.
-  bool next_group();
-
   PgStore& store_;
   const FileSchema& schema_;
   int key_;
@@ -225,7 +222,6 @@ class HeldWalk : public RecordWalk {
   std::optional<std::string> beyond_from_;
   bool send_first_ = true;
   bool beyond_begun_ = false;
-  std::optional<std::string> fresh_group_;  // the first part of the fresh rows given out
 };
 
 // The statements of one table, built once.
@@ -276,12 +272,6 @@ class PgStore : public RecordStore {
   // Sends the rows of the table added and not sent yet; false (the error state set)
   // when the server refuses them.
   bool send_unsent(const FileSchema& schema);
-  // What the connection holds of a table under the write lock, if it was set up.
-  LockedTable* locked_if_any(const FileSchema& schema);
-  // The held rows that a forward walk on `key` from `values` reads among those whose
-  // first part is values[0], in the walk's order.
-  static std::vector<std::pair<int64_t, RowValues>> held_rows(const LockedTable& table, int key,
-                                                              const std::vector<std::string>& values);
   // A walk past the rows held from `first` on found nothing on the server.
   void note_nothing_after(const FileSchema& schema, int key, const std::string& first) {
     if (LockedTable* table = locked_if_any(schema)) table->set_nothing_after(key, first);
@@ -297,6 +287,7 @@ class PgStore : public RecordStore {
   // The table's state under the write lock, set up at its first use; nothing (the
   // error state set) when the server cannot say how the table is made.
   LockedTable* locked(const FileSchema& schema);
+  LockedTable* locked_if_any(const FileSchema& schema);
   // The table ready for lookups: read whole when it is small.
   LockedTable* viewed(const FileSchema& schema);
   RangeRead read_range(const FileSchema& schema, LockedTable& table, int key, const std::string& first);
@@ -579,7 +570,6 @@ LockedTable* PgStore::locked_if_any(const FileSchema& schema) {
 
 LockedTable* PgStore::locked(const FileSchema& schema) {
   if (LockedTable* table = locked_if_any(schema)) return table;
-  auto table = std::make_unique<LockedTable>(schema);
   // Adds may wait when nothing but the table's own keys can refuse a row: no trigger, no
   // constraint of the server's (a head office's administrator may have added some), and
   // each unique key one whole number whose largest value is known.
@@ -587,11 +577,7 @@ LockedTable* PgStore::locked(const FileSchema& schema) {
   std::string sql =
       "SELECT EXISTS (SELECT 1 FROM pg_trigger WHERE tgrelid = $1::regclass AND NOT tgisinternal) OR "
       "EXISTS (SELECT 1 FROM pg_constraint WHERE conrelid = $1::regclass AND contype NOT IN ('p', 'u'))";
-  auto largest = [&](int key) {
-    return ", (SELECT max(" + quoted(schema.fields[schema.keys[key].parts[0].field].name) + ") FROM " + table_name +
-           ")";
-  };
-  std::vector<int> bounded, ordered;
+  std::vector<int> bounded;
   bool keys_bounded = true;
   for (size_t k = 0; k < schema.keys.size(); ++k) {
     const KeyDef& key = schema.keys[k];
@@ -600,25 +586,19 @@ LockedTable* PgStore::locked(const FileSchema& schema) {
       keys_bounded = false;
       continue;
     }
-    sql += largest(int(k));
+    sql += ", (SELECT max(" + quoted(schema.fields[key.parts[0].field].name) + ") FROM " + table_name + ")";
     bounded.push_back(int(k));
   }
-  // Where the server's rows end on each key that can tell: the rows the transaction adds
-  // past that end are walked without asking the server.
-  for (size_t k = 0; k < schema.keys.size(); ++k)
-    if (table->orders_first(int(k))) {
-      sql += largest(int(k));
-      ordered.push_back(int(k));
-    }
   Params params;
   params.add(table_name);
   Result res = run(sql, params);
   if (!res) return nullptr;
-  auto column = [&](int col) {
-    return PQgetisnull(res.get(), 0, col) ? INT64_MIN : std::strtoll(PQgetvalue(res.get(), 0, col), nullptr, 10);
-  };
-  for (size_t i = 0; i < bounded.size(); ++i) table->set_bound(bounded[i], column(int(1 + i)));
-  for (size_t i = 0; i < ordered.size(); ++i) table->set_fresh_after(ordered[i], column(int(1 + bounded.size() + i)));
+  auto table = std::make_unique<LockedTable>(schema);
+  for (size_t i = 0; i < bounded.size(); ++i) {
+    int col = int(i) + 1;
+    table->set_bound(bounded[i], PQgetisnull(res.get(), 0, col) ? INT64_MIN
+                                                                 : std::strtoll(PQgetvalue(res.get(), 0, col), nullptr, 10));
+  }
   table->writes_wait = keys_bounded && std::strcmp(PQgetvalue(res.get(), 0, 0), "f") == 0;
   return (locked_[&schema] = std::move(table)).get();
 }
@@ -697,7 +677,7 @@ bool PgStore::reserve_rows(const FileSchema& schema, LockedTable& table) {
   if (!res) return false;
   int64_t first = row_number(res.get(), 0);
   for (size_t i = 0; i < table.next_reservation; ++i) table.reserved().push_back(first + int64_t(i));
-  table.next_reservation = std::min<size_t>(table.next_reservation * 2, kLargestSend);
+  table.next_reservation = std::min<size_t>(table.next_reservation * 2, kLargestReservation);
   return true;
 }
 
@@ -1060,37 +1040,10 @@ void HeldWalk::begin(std::vector<std::pair<int64_t, RowValues>> rows, std::optio
   beyond_from_ = std::move(beyond);
   send_first_ = send_first;
   beyond_begun_ = false;
-  fresh_group_.reset();
   beyond_->stop();
 }
 
-void HeldWalk::begin_fresh(std::vector<std::pair<int64_t, RowValues>> rows, std::string first) {
-  begin(std::move(rows), std::nullopt, false);
-  fresh_group_ = std::move(first);
-}
-
-bool HeldWalk::next_group() {
-  LockedTable* table = store_.locked_if_any(schema_);
-  if (!table || !table->fresh(key_, *fresh_group_)) {
-    // The transaction ended under the walk (the server has every row now), or the rows
-    // there are no longer kept: the server is asked past the rows given out, the rows
-    // waiting sent first.
-    beyond_from_ = *fresh_group_;
-    send_first_ = table != nullptr;
-    fresh_group_.reset();
-    return false;
-  }
-  std::string first = table->next_first(key_, *fresh_group_);
-  if (first.empty()) return false;
-  rows_ = store_.held_rows(*table, key_, {first});
-  read_ = 0;
-  fresh_group_ = std::move(first);
-  return true;
-}
-
 ReadResult HeldWalk::next(void* buffer, int64_t& row) {
-  while (read_ == rows_.size() && fresh_group_ && next_group()) {
-  }
   if (read_ < rows_.size()) {
     read_values(schema_, rows_[read_].second, buffer);
     row = rows_[read_++].first;
@@ -1111,29 +1064,19 @@ void HeldWalk::stop() {
   rows_.clear();
   read_ = 0;
   beyond_from_.reset();
-  fresh_group_.reset();
   beyond_->stop();
-}
-
-std::vector<std::pair<int64_t, RowValues>> PgStore::held_rows(const LockedTable& table, int key,
-                                                              const std::vector<std::string>& values) {
-  std::vector<std::pair<int64_t, RowValues>> rows;
-  for (int64_t row : table.walk_from(key, values)) rows.emplace_back(row, *table.find_row(row));
-  return rows;
 }
 
 RecordWalk* PgStore::held_walk(const FileSchema& schema, const WalkSpec& spec, const std::vector<FieldValue>& values,
                                int code) {
   if (!writes_wait() || spec.key < 0 || spec.start != WalkStart::kFrom || spec.backward) return nullptr;
-  LockedTable* table = locked(schema);
-  if (!table || !table->serves(spec.key) || !served_values(schema, spec.key, values)) return nullptr;
+  LockedTable* table = locked_if_any(schema);
+  if (!table || !table->viewed || !table->serves(spec.key) || !served_values(schema, spec.key, values)) return nullptr;
   Params params;
   for (const FieldValue& v : values) params.add(v);
   const std::string& first = params.values()[0];
   const KeyPart& part0 = schema.keys[spec.key].parts[0];
-  if (!schema.fields[part0.field].integral()) return nullptr;
-  bool fresh = table->fresh(spec.key, first);
-  if (!fresh && !(table->viewed && table->holds(spec.key, first))) return nullptr;
+  if (!table->holds(spec.key, first) || !schema.fields[part0.field].integral()) return nullptr;
   std::unique_ptr<HeldWalk>& held = statements_of(schema).held_walks[code];
   if (!held) {
     std::string beyond_sql = "SELECT " + statements_of(schema).select_list + " FROM " + quoted(schema.storage) +
@@ -1143,11 +1086,8 @@ RecordWalk* PgStore::held_walk(const FileSchema& schema, const WalkSpec& spec, c
         *this, schema, spec.key,
         std::make_unique<PgWalk>(*this, schema, spec, beyond_sql, walk_sql(schema, spec, WalkStart::kAfter)));
   }
-  std::vector<std::pair<int64_t, RowValues>> rows = held_rows(*table, spec.key, params.values());
-  if (fresh) {
-    held->begin_fresh(std::move(rows), first);
-    return held.get();
-  }
+  std::vector<std::pair<int64_t, RowValues>> rows;
+  for (int64_t row : table->walk_from(spec.key, params.values())) rows.emplace_back(row, *table->find_row(row));
   // Past the held rows the server is asked, unless it is known to hold nothing there.
   bool unsent_after = table->unsent_after(spec.key, first);
   std::optional<std::string> beyond;
