@@ -26,8 +26,8 @@
 
 #include <libpq-fe.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
