@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The accounting export and the import on both engines of the records, over one
-# generated head office: prints each time (the best of RUNS) and the ratio
-# PostgreSQL/SQLite. Goal: at most 2. The files written are compared too: both engines
-# must write the same bytes.
+# generated head office: prints each time (the best of RUNS, the engines taking turns)
+# and the ratio PostgreSQL/SQLite. Goal: at most 2. The files written are compared too:
+# both engines must write the same bytes.
 #
 #   bench/engines.sh [BUILD_DIR] [STORES DAYS TICKETS [RUNS]]     (default build 10 60 80 3)
 #
@@ -53,16 +53,20 @@ for engine in sqlite pg; do
     --seed 5 >/dev/null
 done
 
+# The engines take turns, run after run, so that a machine whose speed drifts during the
+# benchmark weighs on both alike; each keeps its best time.
+declare -A export_time import_time export_times import_times
 # The accounting export of every day, into a folder of its own each run.
-declare -A export_time import_time
-for engine in sqlite pg; do
-  times=()
-  for run in $(seq "$runs"); do
+for run in $(seq "$runs"); do
+  for engine in sqlite pg; do
     mkdir -p "out-$engine-$run"
-    times+=("$(timed "$zabowin" -C "$engine" export-accounting --from 01/01/2000 --to 30/06/2010 \
-      --dir "$work/out-$engine-$run")")
+    export_times[$engine]+=" $(timed "$zabowin" -C "$engine" export-accounting --from 01/01/2000 --to 30/06/2010 \
+      --dir "$work/out-$engine-$run")"
   done
-  export_time[$engine]=$(best "${times[@]}")
+done
+for engine in sqlite pg; do
+  # shellcheck disable=SC2086
+  export_time[$engine]=$(best ${export_times[$engine]})
 done
 cmp -s out-sqlite-1/*.CSV out-pg-1/*.CSV || { echo "the two engines wrote different accounting files" >&2; exit 1; }
 
@@ -87,14 +91,16 @@ rfs=$("$zabowin" -C sqlite dump SOUS_FAMILLE | grep -o '"CODE_RFS": *"[^"]*"' | 
 import_all() {
   for file in "$work"/vten/VTEN*.txt; do "$zabowin" -C "$1" import "$file" --rfs "$rfs" --stock; done
 }
-for engine in sqlite pg; do
-  times=()
-  for run in $(seq "$runs"); do
+for run in $(seq "$runs"); do
+  for engine in sqlite pg; do
     new_office "import-$engine-$run" "$engine"
     "$zabowin" -C "import-$engine-$run" load "$work/reference.json" >/dev/null
-    times+=("$(timed import_all "import-$engine-$run")")
+    import_times[$engine]+=" $(timed import_all "import-$engine-$run")"
   done
-  import_time[$engine]=$(best "${times[@]}")
+done
+for engine in sqlite pg; do
+  # shellcheck disable=SC2086
+  import_time[$engine]=$(best ${import_times[$engine]})
 done
 for table in ENTVTE DEBIT DETVTE ARTICLE; do
   [ "$("$zabowin" -C import-sqlite-1 dump $table)" = "$("$zabowin" -C import-pg-1 dump $table)" ] ||
