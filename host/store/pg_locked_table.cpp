@@ -85,6 +85,7 @@ void LockedTable::clear() {
   ranges_.clear();
   unsent_.clear();
   unsent_rewrites_.clear();
+  if (added_) added_->emptied();
   whole_ = true;
 }
 
@@ -106,25 +107,10 @@ int64_t LockedTable::find(int key, const std::vector<std::string>& values) const
   return found;
 }
 
-namespace {
-
-// Two values of a field: whole numbers by value, texts byte by byte (as the server
-// compares UTF-8 texts in the "C" collation).
-int compare_values(const FieldDef& f, const std::string& a, const std::string& b) {
-  if (f.type == FieldType::kText) {
-    int c = a.compare(b);
-    return c < 0 ? -1 : c > 0;
-  }
-  int64_t x = std::strtoll(a.c_str(), nullptr, 10), y = std::strtoll(b.c_str(), nullptr, 10);
-  return x < y ? -1 : x > y;
-}
-
-}  // namespace
-
 int LockedTable::compare(int key, const RowValues& row, const std::vector<std::string>& values) const {
   const KeyDef& k = schema_.keys[key];
   for (size_t i = 0; i < k.parts.size() && i < values.size(); ++i) {
-    int c = compare_values(schema_.fields[k.parts[i].field], row[k.parts[i].field], values[i]);
+    int c = compare_field_values(schema_.fields[k.parts[i].field], row[k.parts[i].field], values[i]);
     if (c != 0) return k.parts[i].descending ? -c : c;
   }
   return 0;
@@ -142,7 +128,7 @@ std::vector<int64_t> LockedTable::walk_from(int key, const std::vector<std::stri
     const RowValues& x = rows_.at(a);
     const RowValues& y = rows_.at(b);
     for (const KeyPart& part : k.parts) {
-      int c = compare_values(schema_.fields[part.field], x[part.field], y[part.field]);
+      int c = compare_field_values(schema_.fields[part.field], x[part.field], y[part.field]);
       if (c != 0) return part.descending ? c > 0 : c < 0;
     }
     return a < b;

@@ -16,19 +16,20 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "host/store/pg_added_rows.h"
 #include "host/store/schema.h"
 
 namespace host {
-
-using RowValues = std::vector<std::string>;  // one text per field, in the schema's order
 
 class LockedTable {
  public:
@@ -61,6 +62,11 @@ class LockedTable {
   // The rows whose first part of `key` equals values[0] that a forward walk on `key`
   // from `values` (one per part) reads, in the key's order then row order.
   std::vector<int64_t> walk_from(int key, const std::vector<std::string>& values) const;
+  // True when a forward walk on `key` from `values` (one per part) reads `row`'s values,
+  // given that they have the same first part.
+  bool at_or_after(int key, const RowValues& row, const std::vector<std::string>& values) const {
+    return compare(key, row, values) >= 0;
+  }
   // True when a row added and not sent yet comes after every row whose first part of
   // `key` is `first` (a whole number), in the key's order.
   bool unsent_after(int key, const std::string& first) const;
@@ -98,6 +104,19 @@ class LockedTable {
   bool server_ends_before(int key, const std::string& first, bool inclusive) const;
   void forget_server_end() { nothing_after_.clear(); }
 
+  // The rows added past the server's last ones; set up with the table.
+  AddedRows& added() { return *added_; }
+  void set_added(AddedRows rows) { added_.emplace(std::move(rows)); }
+
+  // When lookups were set up (viewed), the server held no row whose first part of `key`
+  // (a whole number in ascending order) is above `last`, and every row written since is
+  // kept: a range above it is known without reading it.
+  void set_viewed_end(int key, int64_t last) { viewed_end_[key] = last; }
+  bool above_viewed_end(int key, const std::string& first) const {
+    auto it = viewed_end_.find(key);
+    return it != viewed_end_.end() && std::strtoll(first.c_str(), nullptr, 10) > it->second;
+  }
+
   // Ranges too large to keep: their lookups go to the server.
   std::set<std::pair<int, std::string>> too_large;
 
@@ -132,6 +151,8 @@ class LockedTable {
   std::deque<int64_t> reserved_;
   std::map<int, int64_t> bounds_;
   std::map<int, std::string> nothing_after_;
+  std::map<int, int64_t> viewed_end_;
+  std::optional<AddedRows> added_;
 };
 
 }  // namespace host

@@ -209,10 +209,17 @@ class HeldWalk : public RecordWalk {
   // `rows`: the held rows of the walk, in order; `beyond`: the first part's value past
   // which the server is asked, nothing when it is known to hold nothing there.
   void begin(std::vector<std::pair<int64_t, RowValues>> rows, std::optional<std::string> beyond, bool send_first);
+  // A walk among the rows added past the server's last ones: after `rows` (those of
+  // first part `first`), the rows of the next first parts added, to the last.
+  void begin_added(std::vector<std::pair<int64_t, RowValues>> rows, std::string first);
   ReadResult next(void* buffer, int64_t& row) override;
   void stop() override;
 
  private:
+  // The rows of the next first part added; false at their end, or when they are no
+  // longer known (the server is then asked past the rows given out).
+  bool next_group();
+
   PgStore& store_;
   const FileSchema& schema_;
   int key_;
@@ -222,6 +229,7 @@ class HeldWalk : public RecordWalk {
   std::optional<std::string> beyond_from_;
   bool send_first_ = true;
   bool beyond_begun_ = false;
+  std::optional<std::string> group_;  // the first part of the added rows given out
 };
 
 // The statements of one table, built once.
@@ -272,6 +280,8 @@ class PgStore : public RecordStore {
   // Sends the rows of the table added and not sent yet; false (the error state set)
   // when the server refuses them.
   bool send_unsent(const FileSchema& schema);
+  // What the connection holds of a table under the write lock, if it was set up.
+  LockedTable* locked_if_any(const FileSchema& schema);
   // A walk past the rows held from `first` on found nothing on the server.
   void note_nothing_after(const FileSchema& schema, int key, const std::string& first) {
     if (LockedTable* table = locked_if_any(schema)) table->set_nothing_after(key, first);
@@ -287,10 +297,16 @@ class PgStore : public RecordStore {
   // The table's state under the write lock, set up at its first use; nothing (the
   // error state set) when the server cannot say how the table is made.
   LockedTable* locked(const FileSchema& schema);
-  LockedTable* locked_if_any(const FileSchema& schema);
   // The table ready for lookups: read whole when it is small.
   LockedTable* viewed(const FileSchema& schema);
   RangeRead read_range(const FileSchema& schema, LockedTable& table, int key, const std::string& first);
+  bool learn_viewed_end(const FileSchema& schema, LockedTable& table);
+  // The keys whose first part is a whole number in ascending order.
+  static std::vector<int> ordered_keys(const FileSchema& schema, const LockedTable& table);
+  // A subquery: the largest first part of `key` in the table.
+  static std::string largest_first(const FileSchema& schema, int key);
+  // A whole number of the first row of `res`, INT64_MIN when it is null.
+  static int64_t whole_number_or_least(const PGresult* res, size_t column);
   // A lookup answered from what the connection holds; nothing when it cannot be.
   std::optional<ReadResult> get_held(const FileSchema& schema, int key, const Params& params, void* buffer,
                                      int64_t& row);
@@ -570,6 +586,7 @@ LockedTable* PgStore::locked_if_any(const FileSchema& schema) {
 
 LockedTable* PgStore::locked(const FileSchema& schema) {
   if (LockedTable* table = locked_if_any(schema)) return table;
+  auto table = std::make_unique<LockedTable>(schema);
   // Adds may wait when nothing but the table's own keys can refuse a row: no trigger, no
   // constraint of the server's (a head office's administrator may have added some), and
   // each unique key one whole number whose largest value is known.
@@ -586,21 +603,43 @@ LockedTable* PgStore::locked(const FileSchema& schema) {
       keys_bounded = false;
       continue;
     }
-    sql += ", (SELECT max(" + quoted(schema.fields[key.parts[0].field].name) + ") FROM " + table_name + ")";
+    sql += ", " + largest_first(schema, int(k));
     bounded.push_back(int(k));
   }
+  // Where the server's rows end on the keys whose first part is an ascending whole
+  // number: walks among the rows added past that end need not ask the server.
+  std::vector<int> ordered = ordered_keys(schema, *table);
+  for (int k : ordered) sql += ", " + largest_first(schema, k);
   Params params;
   params.add(table_name);
   Result res = run(sql, params);
   if (!res) return nullptr;
-  auto table = std::make_unique<LockedTable>(schema);
-  for (size_t i = 0; i < bounded.size(); ++i) {
-    int col = int(i) + 1;
-    table->set_bound(bounded[i], PQgetisnull(res.get(), 0, col) ? INT64_MIN
-                                                                 : std::strtoll(PQgetvalue(res.get(), 0, col), nullptr, 10));
-  }
+  for (size_t i = 0; i < bounded.size(); ++i) table->set_bound(bounded[i], whole_number_or_least(res.get(), 1 + i));
+  std::vector<std::pair<int, int64_t>> last;
+  for (size_t i = 0; i < ordered.size(); ++i)
+    last.emplace_back(ordered[i], whole_number_or_least(res.get(), 1 + bounded.size() + i));
+  table->set_added(AddedRows(schema, std::move(last)));
   table->writes_wait = keys_bounded && std::strcmp(PQgetvalue(res.get(), 0, 0), "f") == 0;
   return (locked_[&schema] = std::move(table)).get();
+}
+
+std::vector<int> PgStore::ordered_keys(const FileSchema& schema, const LockedTable& table) {
+  std::vector<int> keys;
+  for (size_t k = 0; k < schema.keys.size(); ++k) {
+    const KeyPart& first = schema.keys[k].parts[0];
+    if (table.serves(int(k)) && schema.fields[first.field].integral() && !first.descending) keys.push_back(int(k));
+  }
+  return keys;
+}
+
+std::string PgStore::largest_first(const FileSchema& schema, int key) {
+  return "(SELECT max(" + quoted(schema.fields[schema.keys[key].parts[0].field].name) + ") FROM " +
+         quoted(schema.storage) + ")";
+}
+
+int64_t PgStore::whole_number_or_least(const PGresult* res, size_t column) {
+  int col = int(column);
+  return PQgetisnull(res, 0, col) ? INT64_MIN : std::strtoll(PQgetvalue(res, 0, col), nullptr, 10);
 }
 
 LockedTable* PgStore::viewed(const FileSchema& schema) {
@@ -617,15 +656,32 @@ LockedTable* PgStore::viewed(const FileSchema& schema) {
     for (int r = 0; r < PQntuples(res.get()); ++r)
       table->add_read(row_number(res.get(), r), row_values(schema, res.get(), r));
     table->set_whole();
+  } else if (!learn_viewed_end(schema, *table)) {
+    return nullptr;
   }
   table->viewed = true;
   return table;
 }
 
+// Where the server's rows end, now, on each key whose first part is an ascending whole
+// number: the lookups of values past it (a day, a ticket the run has just made) need no
+// range read, the rows there being the ones the connection writes from now on, all kept.
+bool PgStore::learn_viewed_end(const FileSchema& schema, LockedTable& table) {
+  std::vector<int> keys = ordered_keys(schema, table);
+  if (keys.empty()) return true;
+  std::string sql;
+  for (int k : keys) sql += std::string(sql.empty() ? "SELECT " : ", ") + largest_first(schema, k);
+  Result res = run(sql, Params());
+  if (!res) return false;
+  for (size_t i = 0; i < keys.size(); ++i) table.set_viewed_end(keys[i], whole_number_or_least(res.get(), i));
+  return true;
+}
+
 PgStore::RangeRead PgStore::read_range(const FileSchema& schema, LockedTable& table, int key,
                                        const std::string& first) {
   if (table.too_large.count({key, first})) return RangeRead::kTooLarge;
-  if (table.server_ends_before(key, first, false)) {  // nothing there on the server
+  // Nothing there on the server, or only rows this connection wrote since the view.
+  if (table.server_ends_before(key, first, false) || table.above_viewed_end(key, first)) {
     table.set_holds(key, first);
     return RangeRead::kHeld;
   }
@@ -686,6 +742,7 @@ bool PgStore::add_unsent(const FileSchema& schema, LockedTable& table, const Par
   row = table.reserved().front();
   table.reserved().pop_front();
   table.kept_write(row, params.values());
+  table.added().added(row, params.values());
   table.unsent().emplace_back(row, params.values());
   if (table.unsent().size() < kLargestSend) return true;
   // The next numbers are taken before the rows go, so that the server stores them while
@@ -959,6 +1016,7 @@ bool PgStore::insert(const FileSchema& schema, const void* buffer, int64_t& row)
   if (table) {
     table->forget_server_end();
     table->kept_write(row, params.values());
+    table->added().inserted_elsewhere(params.values());
   }
   return scope.finish(true);
 }
@@ -976,6 +1034,7 @@ ReadResult PgStore::update(const FileSchema& schema, int64_t row, const void* bu
     if (RowValues* waiting = table->unsent_row(row); waiting && table->same_unique_keys(*waiting, params.values())) {
       *waiting = params.values();
       table->kept_write(row, params.values());
+      table->added().rewritten(row, params.values());
       return scope.finish(true) ? ReadResult::kFound : ReadResult::kFailed;
     }
     // A row held for lookups exists: its rewrite waits too.
@@ -983,6 +1042,7 @@ ReadResult PgStore::update(const FileSchema& schema, int64_t row, const void* bu
     if (table->writes_wait && held && table->same_unique_keys(*held, params.values())) {
       table->unsent_rewrites()[row] = params.values();
       table->kept_write(row, params.values());
+      table->added().rewritten(row, params.values());
       if (table->unsent_rewrites().size() >= kLargestSend && !send_unsent(schema))
         return scope.finish(false), ReadResult::kFailed;
       return scope.finish(true) ? ReadResult::kFound : ReadResult::kFailed;
@@ -1001,6 +1061,7 @@ ReadResult PgStore::update(const FileSchema& schema, int64_t row, const void* bu
   if (table && changed) {
     RowValues values = params.values();
     values.pop_back();  // the row number
+    table->added().rewritten(row, values);
     table->kept_write(row, std::move(values));
   } else if (table) {
     table->erase(row);
@@ -1013,7 +1074,10 @@ bool PgStore::erase(const FileSchema& schema, int64_t row) {
   WriteScope scope(*this);
   reads_.forget(schema);
   if (!scope.ok() || !send_unsent(schema)) return scope.finish(false);
-  if (LockedTable* table = locked_if_any(schema)) table->erase(row);
+  if (LockedTable* table = locked_if_any(schema)) {
+    table->erase(row);
+    table->added().erased(row);
+  }
   Params params;
   params.add(row);
   return scope.finish(run(statements_of(schema).del, params) != nullptr);
@@ -1040,10 +1104,37 @@ void HeldWalk::begin(std::vector<std::pair<int64_t, RowValues>> rows, std::optio
   beyond_from_ = std::move(beyond);
   send_first_ = send_first;
   beyond_begun_ = false;
+  group_.reset();
   beyond_->stop();
 }
 
+void HeldWalk::begin_added(std::vector<std::pair<int64_t, RowValues>> rows, std::string first) {
+  begin(std::move(rows), std::nullopt, false);
+  group_ = std::move(first);
+}
+
+bool HeldWalk::next_group() {
+  LockedTable* table = store_.locked_if_any(schema_);
+  if (!table || !table->added().covers(key_, *group_)) {
+    // The transaction ended under the walk (the server has every row now), or the rows
+    // added are no longer known: the server past the rows given out, the rows waiting
+    // sent first.
+    beyond_from_ = *group_;
+    send_first_ = table != nullptr;
+    group_.reset();
+    return false;
+  }
+  std::string first = table->added().next_first(key_, *group_);
+  if (first.empty()) return false;
+  rows_ = table->added().group(key_, first);
+  read_ = 0;
+  group_ = std::move(first);
+  return true;
+}
+
 ReadResult HeldWalk::next(void* buffer, int64_t& row) {
+  while (read_ == rows_.size() && group_ && next_group()) {
+  }
   if (read_ < rows_.size()) {
     read_values(schema_, rows_[read_].second, buffer);
     row = rows_[read_++].first;
@@ -1064,6 +1155,7 @@ void HeldWalk::stop() {
   rows_.clear();
   read_ = 0;
   beyond_from_.reset();
+  group_.reset();
   beyond_->stop();
 }
 
@@ -1071,12 +1163,14 @@ RecordWalk* PgStore::held_walk(const FileSchema& schema, const WalkSpec& spec, c
                                int code) {
   if (!writes_wait() || spec.key < 0 || spec.start != WalkStart::kFrom || spec.backward) return nullptr;
   LockedTable* table = locked_if_any(schema);
-  if (!table || !table->viewed || !table->serves(spec.key) || !served_values(schema, spec.key, values)) return nullptr;
+  if (!table || !table->serves(spec.key) || !served_values(schema, spec.key, values)) return nullptr;
   Params params;
   for (const FieldValue& v : values) params.add(v);
   const std::string& first = params.values()[0];
   const KeyPart& part0 = schema.keys[spec.key].parts[0];
-  if (!table->holds(spec.key, first) || !schema.fields[part0.field].integral()) return nullptr;
+  bool among_added = table->added().covers(spec.key, first);
+  if (!among_added && (!table->viewed || !table->holds(spec.key, first) || !schema.fields[part0.field].integral()))
+    return nullptr;
   std::unique_ptr<HeldWalk>& held = statements_of(schema).held_walks[code];
   if (!held) {
     std::string beyond_sql = "SELECT " + statements_of(schema).select_list + " FROM " + quoted(schema.storage) +
@@ -1085,6 +1179,15 @@ RecordWalk* PgStore::held_walk(const FileSchema& schema, const WalkSpec& spec, c
     held = std::make_unique<HeldWalk>(
         *this, schema, spec.key,
         std::make_unique<PgWalk>(*this, schema, spec, beyond_sql, walk_sql(schema, spec, WalkStart::kAfter)));
+  }
+  if (among_added) {
+    std::vector<std::pair<int64_t, RowValues>> rows = table->added().group(spec.key, first);
+    // A walk from key values past the first part's starts among its rows at those values.
+    auto from = std::find_if(rows.begin(), rows.end(),
+                             [&](const auto& r) { return table->at_or_after(spec.key, r.second, params.values()); });
+    rows.erase(rows.begin(), from);
+    held->begin_added(std::move(rows), first);
+    return held.get();
   }
   std::vector<std::pair<int64_t, RowValues>> rows;
   for (int64_t row : table->walk_from(spec.key, params.values())) rows.emplace_back(row, *table->find_row(row));

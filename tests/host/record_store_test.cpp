@@ -380,9 +380,9 @@ TEST_F(RecordStore, AddsInsideATransactionAreSeenAndCheckedAtOnce) {
   }
 }
 
-// Walks inside a transaction among records added in it past every stored one: every key
-// in its order, equal keys in the order they were added, rewrites and deletes followed,
-// and the walk goes on after the commit.
+// Walks inside a transaction among records added in it past every stored one (a server
+// answers them from the records it added): every key in its order, equal keys in the order
+// they were added, rewrites and deletes followed, and the walk goes on after the commit.
 TEST_F(RecordStore, WalksAmongRecordsAddedPastTheStoredOnes) {
   auto walk_from = [this](const Key& key, uint32_t no, uint16_t store) {
     ENTVTE.clear();
@@ -428,8 +428,8 @@ TEST_F(RecordStore, WalksAmongRecordsAddedPastTheStoredOnes) {
   EXPECT_EQ(walk_from(EV_K_NO_ENT, 0, 0), (std::vector<uint32_t>{1, 2, 3, 4, 5, 10, 11, 13, 14, 15}));
 }
 
-// Walks among many records just added in a transaction (a server has been sent most of
-// them, some still wait).
+// Walks among many records just added in a transaction stay right past the number of them
+// a server keeps at hand (past it, it asks itself for them).
 TEST_F(RecordStore, WalksAmongManyRecordsAddedInATransaction) {
   ASSERT_TRUE(host::RecordStore::get()->begin_transaction(1));
   add_day(10, 130, 20);
