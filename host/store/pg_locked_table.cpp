@@ -184,4 +184,25 @@ void LockedTable::kept_write(int64_t row, const RowValues& values) {
   if (viewed) put(row, values);
 }
 
+void LockedTable::note_add(int64_t row, const RowValues& values) {
+  kept_write(row, values);
+  added_->added(row, values);
+}
+
+void LockedTable::note_insert(int64_t row, const RowValues& values) {
+  forget_server_end();
+  kept_write(row, values);
+  added_->inserted_elsewhere(values);
+}
+
+void LockedTable::note_rewrite(int64_t row, const RowValues& values) {
+  kept_write(row, values);
+  added_->rewritten(row, values);
+}
+
+void LockedTable::note_erase(int64_t row) {
+  erase(row);
+  added_->erased(row);
+}
+
 }  // namespace host

@@ -93,9 +93,14 @@ class LockedTable {
   bool above_bounds(const RowValues& values) const;
   // True when the unique keys have the same values in both rows.
   bool same_unique_keys(const RowValues& a, const RowValues& b) const;
-  // A row the connection wrote (and the server took or will take): the bounds follow
-  // it, and so do the rows kept for lookups.
-  void kept_write(int64_t row, const RowValues& values);
+  // The connection's writes, waiting or sent: the unique bounds, the rows kept for
+  // lookups and the rows added past the server's last follow each of them.
+  // An add that waits, with its row number taken beforehand.
+  void note_add(int64_t row, const RowValues& values);
+  // An add the server took at once (it had to check it).
+  void note_insert(int64_t row, const RowValues& values);
+  void note_rewrite(int64_t row, const RowValues& values);
+  void note_erase(int64_t row);
 
   // The server holds no row whose first part of `key` comes after `first` in the key's
   // order (a walk past it found none); forgotten when rows are sent.
@@ -105,7 +110,7 @@ class LockedTable {
   void forget_server_end() { nothing_after_.clear(); }
 
   // The rows added past the server's last ones; set up with the table.
-  AddedRows& added() { return *added_; }
+  const AddedRows& added() const { return *added_; }
   void set_added(AddedRows rows) { added_.emplace(std::move(rows)); }
 
   // When lookups were set up (viewed), the server held no row whose first part of `key`
@@ -134,6 +139,8 @@ class LockedTable {
   // the row comes first.
   int compare(int key, const RowValues& row, const std::vector<std::string>& values) const;
   void index(int64_t row, const RowValues& values);
+  // A written row: the bounds follow it, and so do the rows kept for lookups.
+  void kept_write(int64_t row, const RowValues& values);
   void unindex(int64_t row, const RowValues& values);
 
   const FileSchema& schema_;

@@ -312,6 +312,12 @@ class PgStore : public RecordStore {
                                      int64_t& row);
   // An add that waits to be sent: its row number taken from the table's sequence.
   bool add_unsent(const FileSchema& schema, LockedTable& table, const Params& params, int64_t& row);
+  // A rewrite that waits to be sent (of a row waiting, or of a row held whose unique
+  // values stay): whether it worked; nothing when it must go to the server now.
+  std::optional<bool> rewrite_waiting(const FileSchema& schema, LockedTable& table, int64_t row,
+                                      const Params& params);
+  // A rewrite sent now, after the rows waiting; `table` when the write lock keeps one.
+  ReadResult rewrite_now(const FileSchema& schema, LockedTable* table, int64_t row, Params params);
   bool reserve_rows(const FileSchema& schema, LockedTable& table);
   bool send_all_unsent();
   bool send_rows(const FileSchema& schema, const std::vector<std::pair<int64_t, RowValues>>& rows);
@@ -741,8 +747,7 @@ bool PgStore::add_unsent(const FileSchema& schema, LockedTable& table, const Par
   if (table.reserved().empty() && !reserve_rows(schema, table)) return false;
   row = table.reserved().front();
   table.reserved().pop_front();
-  table.kept_write(row, params.values());
-  table.added().added(row, params.values());
+  table.note_add(row, params.values());
   table.unsent().emplace_back(row, params.values());
   if (table.unsent().size() < kLargestSend) return true;
   // The next numbers are taken before the rows go, so that the server stores them while
@@ -1013,11 +1018,7 @@ bool PgStore::insert(const FileSchema& schema, const void* buffer, int64_t& row)
   }
   if (!res) return scope.finish(false);
   row = row_number(res.get(), 0);
-  if (table) {
-    table->forget_server_end();
-    table->kept_write(row, params.values());
-    table->added().inserted_elsewhere(params.values());
-  }
+  if (table) table->note_insert(row, params.values());
   return scope.finish(true);
 }
 
@@ -1028,45 +1029,45 @@ ReadResult PgStore::update(const FileSchema& schema, int64_t row, const void* bu
   Params params;
   params.add_fields(schema, buffer);
   LockedTable* table = locked_if_any(schema);
+  if (std::optional<bool> waited = table ? rewrite_waiting(schema, *table, row, params) : std::nullopt)
+    return scope.finish(*waited) ? ReadResult::kFound : ReadResult::kFailed;
+  ReadResult result = rewrite_now(schema, table, row, std::move(params));
+  if (!scope.finish(result != ReadResult::kFailed)) return ReadResult::kFailed;
+  return result;
+}
+
+std::optional<bool> PgStore::rewrite_waiting(const FileSchema& schema, LockedTable& table, int64_t row,
+                                             const Params& params) {
   // A row still waiting is rewritten where it waits, unless a unique key changes (the
   // server checks those).
-  if (table) {
-    if (RowValues* waiting = table->unsent_row(row); waiting && table->same_unique_keys(*waiting, params.values())) {
-      *waiting = params.values();
-      table->kept_write(row, params.values());
-      table->added().rewritten(row, params.values());
-      return scope.finish(true) ? ReadResult::kFound : ReadResult::kFailed;
-    }
-    // A row held for lookups exists: its rewrite waits too.
-    const RowValues* held = table->viewed ? table->find_row(row) : nullptr;
-    if (table->writes_wait && held && table->same_unique_keys(*held, params.values())) {
-      table->unsent_rewrites()[row] = params.values();
-      table->kept_write(row, params.values());
-      table->added().rewritten(row, params.values());
-      if (table->unsent_rewrites().size() >= kLargestSend && !send_unsent(schema))
-        return scope.finish(false), ReadResult::kFailed;
-      return scope.finish(true) ? ReadResult::kFound : ReadResult::kFailed;
-    }
+  if (RowValues* waiting = table.unsent_row(row); waiting && table.same_unique_keys(*waiting, params.values())) {
+    *waiting = params.values();
+    table.note_rewrite(row, params.values());
+    return true;
   }
-  if (!send_unsent(schema)) return scope.finish(false), ReadResult::kFailed;
+  // A row held for lookups exists: its rewrite waits too.
+  const RowValues* held = table.viewed ? table.find_row(row) : nullptr;
+  if (!table.writes_wait || !held || !table.same_unique_keys(*held, params.values())) return std::nullopt;
+  table.unsent_rewrites()[row] = params.values();
+  table.note_rewrite(row, params.values());
+  return table.unsent_rewrites().size() < kLargestSend || send_unsent(schema);
+}
+
+ReadResult PgStore::rewrite_now(const FileSchema& schema, LockedTable* table, int64_t row, Params params) {
+  if (!send_unsent(schema)) return ReadResult::kFailed;
+  RowValues values = params.values();
   params.add(row);
   Result res = run(statements_of(schema).put, params);
-  if (!res) return scope.finish(false), ReadResult::kFailed;
+  if (!res) return ReadResult::kFailed;
   if (std::strcmp(PQgetvalue(res.get(), 0, 0), "0") != 0) {
     set_error(kDuplicateKey);
-    return scope.finish(false), ReadResult::kFailed;
+    return ReadResult::kFailed;
   }
   bool changed = std::strcmp(PQgetvalue(res.get(), 0, 1), "0") != 0;
-  if (table) table->forget_server_end();
-  if (table && changed) {
-    RowValues values = params.values();
-    values.pop_back();  // the row number
-    table->added().rewritten(row, values);
-    table->kept_write(row, std::move(values));
-  } else if (table) {
-    table->erase(row);
+  if (table) {
+    table->forget_server_end();
+    changed ? table->note_rewrite(row, values) : table->note_erase(row);
   }
-  if (!scope.finish(true)) return ReadResult::kFailed;
   return changed ? ReadResult::kFound : ReadResult::kNone;
 }
 
@@ -1074,10 +1075,7 @@ bool PgStore::erase(const FileSchema& schema, int64_t row) {
   WriteScope scope(*this);
   reads_.forget(schema);
   if (!scope.ok() || !send_unsent(schema)) return scope.finish(false);
-  if (LockedTable* table = locked_if_any(schema)) {
-    table->erase(row);
-    table->added().erased(row);
-  }
+  if (LockedTable* table = locked_if_any(schema)) table->note_erase(row);
   Params params;
   params.add(row);
   return scope.finish(run(statements_of(schema).del, params) != nullptr);

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "host/store/record_file.h"
 #include "tests/app/run_program.h"
 #include "tests/export_compta/sales_day_fixture.h"
 #include "tests/other_workstation.h"
@@ -141,10 +142,8 @@ TEST_F(CommandLine, ADryRunListsWhatItWouldDeleteAndChangesNothing) {
   auto records_now = [&] {
     if (!testing_support::on_postgresql()) return file("office/zabowin.db");
     std::string all;
-    for (const char* table :
-         {"ENTVTE", "DEBIT", "DETVTE", "ARTICLE", "EANART", "CRITMOD", "MODELE", "SOUS_FAMILLE", "BANK", "MAGASIN",
-          "MEMBRE", "OBJECTIF", "CONTROLEXPORT", "MOUVSTOCK", "FOURNISSEUR", "BON_CAD", "RE_BON"})
-      all += zabowin(std::string("-C office dump ") + table).out;
+    for (const host::RecordFile* table : host::RecordFile::all())
+      all += zabowin(std::string("-C office dump ") + table->name()).out;
     return all;
   };
   std::string records = records_now(), settings = file("office/zabowin.ini");

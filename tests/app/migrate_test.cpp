@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "host/store/record_file.h"
 #include "tests/app/run_program.h"
 #include "tests/export_compta/sales_day_fixture.h"
 #include "tests/other_workstation.h"
@@ -42,10 +43,8 @@ class Migrate : public testing_support::TempOffice {
   // Every table as JSON, in record order.
   std::string records() {
     std::string all;
-    for (const char* table :
-         {"ENTVTE", "DEBIT", "DETVTE", "ARTICLE", "EANART", "CRITMOD", "MODELE", "SOUS_FAMILLE", "BANK", "MAGASIN",
-          "MEMBRE", "OBJECTIF", "CONTROLEXPORT", "MOUVSTOCK", "FOURNISSEUR", "BON_CAD", "RE_BON"})
-      all += zabowin(std::string("dump ") + table).out;
+    for (const host::RecordFile* table : host::RecordFile::all())
+      all += zabowin(std::string("dump ") + table->name()).out;
     return all;
   }
   std::string states() { return zabowin("status --json").out; }
