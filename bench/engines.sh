@@ -18,6 +18,8 @@ if [ -z "${ZABOWIN_BENCH_SERVER:-}" ]; then
 fi
 unset ZABOWIN_DB ZABOWIN_DB_PER_FOLDER
 zabowin="$build/zabowin"
+# shellcheck source=bench/office_lib.sh
+. "$(cd "$(dirname "$0")" && pwd)/office_lib.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -73,21 +75,11 @@ cmp -s out-sqlite-1/*.CSV out-pg-1/*.CSV || { echo "the two engines wrote differ
 # The interchange files of the SQLite office, imported into new offices that hold its
 # articles.
 mkdir vten
-stores_list=$("$zabowin" -C sqlite dump MAGASIN | grep -o '"CODE_MAG": *[0-9]*' | grep -o '[0-9]*$')
-map=$(for s in $stores_list; do printf '%s=%s,' "$s" "$s"; done)
-"$zabowin" -C sqlite export-interchange --date 30/06/2010 --days "$days" --map "${map%,}" --dir "$work/vten" \
+"$zabowin" -C sqlite export-interchange --date 30/06/2010 --days "$days" --map "$(store_map "$zabowin" sqlite)" \
+  --dir "$work/vten" \
   >/dev/null 2>&1 || true
-{
-  printf '{'
-  first=1
-  for table in MAGASIN SOUS_FAMILLE MODELE CRITMOD EANART ARTICLE; do
-    [ $first = 1 ] || printf ','
-    first=0
-    printf '"%s": %s' "$table" "$("$zabowin" -C sqlite dump $table)"
-  done
-  printf '}'
-} >reference.json
-rfs=$("$zabowin" -C sqlite dump SOUS_FAMILLE | grep -o '"CODE_RFS": *"[^"]*"' | head -1 | sed 's/.*"\([^"]*\)"$/\1/')
+tables_json "$zabowin" sqlite MAGASIN SOUS_FAMILLE MODELE CRITMOD EANART ARTICLE >reference.json
+rfs=$(first_rfs "$zabowin" sqlite)
 import_all() {
   for file in "$work"/vten/VTEN*.txt; do "$zabowin" -C "$1" import "$file" --rfs "$rfs" --stock; done
 }

@@ -7,6 +7,8 @@
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 zabowin="$build/zabowin"
+# shellcheck source=bench/office_lib.sh
+. "$(cd "$(dirname "$0")" && pwd)/office_lib.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export ZABOWIN_NOW=2010-06-10T12:00:00
@@ -16,9 +18,7 @@ quiet() { "$@" >/dev/null 2>&1 || true; }
 "$zabowin" -C a init >/dev/null
 "$zabowin" -C a demo-data --stores 4 --days 12 --tickets 15 --until 2010-06-09 --seed 7 >/dev/null
 mkdir out
-stores=$("$zabowin" -C a dump MAGASIN | grep -o '"CODE_MAG": *[0-9]*' | grep -o '[0-9]*$')
-map=$(for s in $stores; do printf '%s=%s,' "$s" "$s"; done)
-map=${map%,}
+map=$(store_map "$zabowin" a)
 quiet "$zabowin" -C a export-accounting --from 01/06/2010 --to 09/06/2010 --dir "$work/out"
 quiet "$zabowin" -C a export-interchange --date 09/06/2010 --days 12 --map "$map" --dir "$work/out"
 quiet "$zabowin" -C a export-dxr --id GOLD --company ZB --date 09/06/2010 --days 12 --map "$map" --dir "$work/out"
@@ -26,18 +26,9 @@ quiet "$zabowin" -C a control --file "$work/out/control.csv"
 
 # A second head office with the first one's articles imports every interchange file.
 "$zabowin" -C b init >/dev/null
-{
-  printf '{'
-  first=1
-  for table in MAGASIN SOUS_FAMILLE MODELE CRITMOD EANART; do
-    [ $first = 1 ] || printf ','
-    first=0
-    printf '"%s": %s' "$table" "$("$zabowin" -C a dump $table)"
-  done
-  printf '}'
-} >reference.json
+tables_json "$zabowin" a MAGASIN SOUS_FAMILLE MODELE CRITMOD EANART >reference.json
 "$zabowin" -C b load "$work/reference.json" >/dev/null
-rfs=$("$zabowin" -C a dump SOUS_FAMILLE | grep -o '"CODE_RFS": *"[^"]*"' | head -1 | sed 's/.*"\([^"]*\)"$/\1/')
+rfs=$(first_rfs "$zabowin" a)
 for file in out/VTEN*.txt; do
   quiet "$zabowin" -C b import "$work/$file" --rfs "$rfs" --stock --keep-rfs
 done
