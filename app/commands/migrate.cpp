@@ -50,10 +50,12 @@ class MigrateCommand : public Command {
 
  private:
   bool check_options();
+  // The database the folder uses now: the one the copy reads.
+  std::unique_ptr<host::RecordStore> open_source() const;
   bool open_stores();
   bool states_of_source(nlohmann::json& states);
   bool point_folder_at_target();
-  void point_folder_back();
+  bool point_folder_back();
   void print_summary(const host::StoreCopy& copy, size_t days) const;
 
   std::string to_, from_;
@@ -76,7 +78,9 @@ int MigrateCommand::run() {
   if (!point_folder_at_target()) return 1;
   host::RecordStore::close();
   if (sales_day_states(after) != 0 || after != before) {
-    point_folder_back();
+    if (!point_folder_back())
+      return fail("the copy does not read every sales day in the same export state, and zabowin.ini cannot name "
+                  "the database it used before (" + host::ERROR() + "): set [Database] URL back by hand");
     return fail("the copy does not read every sales day in the same export state; the folder still uses " +
                 (to_.empty() ? host::shown_url(from_) : std::string("its own database")));
   }
@@ -100,14 +104,14 @@ bool MigrateCommand::check_options() {
   return true;
 }
 
+std::unique_ptr<host::RecordStore> MigrateCommand::open_source() const {
+  if (to_.empty()) return host::open_pg_store(from_);
+  return previous_url_.empty() ? host::open_sqlite_store() : host::open_pg_store(previous_url_);
+}
+
 bool MigrateCommand::open_stores() {
-  if (!to_.empty()) {
-    source_ = previous_url_.empty() ? host::open_sqlite_store() : host::open_pg_store(previous_url_);
-    target_ = source_ ? host::open_pg_store(to_) : nullptr;
-  } else {
-    source_ = host::open_pg_store(from_);
-    target_ = source_ ? host::open_sqlite_store() : nullptr;
-  }
+  source_ = open_source();
+  if (source_) target_ = to_.empty() ? host::open_sqlite_store() : host::open_pg_store(to_);
   if (!source_ || !target_) return fail(host::ERROR()), false;
   return true;
 }
@@ -115,9 +119,7 @@ bool MigrateCommand::open_stores() {
 // The export states read through a connection of their own to the source, which the copy
 // still holds (reading needs no lock).
 bool MigrateCommand::states_of_source(nlohmann::json& states) {
-  std::unique_ptr<host::RecordStore> reader =
-      to_.empty() ? host::open_pg_store(from_)
-                  : (previous_url_.empty() ? host::open_sqlite_store() : host::open_pg_store(previous_url_));
+  std::unique_ptr<host::RecordStore> reader = open_source();
   if (!reader) return fail(host::ERROR()), false;
   host::RecordStore::install(std::move(reader));
   int status = sales_day_states(states);
@@ -132,8 +134,8 @@ bool MigrateCommand::point_folder_at_target() {
   return false;
 }
 
-void MigrateCommand::point_folder_back() {
-  host::PUTINI(host::kDatabaseSection, host::kDatabaseKey, previous_url_, host::kIniFile);
+bool MigrateCommand::point_folder_back() {
+  return host::PUTINI(host::kDatabaseSection, host::kDatabaseKey, previous_url_, host::kIniFile);
 }
 
 void MigrateCommand::print_summary(const host::StoreCopy& copy, size_t days) const {
