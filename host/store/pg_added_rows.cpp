@@ -72,6 +72,12 @@ std::string AddedRows::next_first(int key, const std::string& first) const {
   return it == k.firsts.end() ? std::string() : std::to_string(*it);
 }
 
+std::optional<int64_t> AddedRows::server_last(int key) const {
+  const KeyState* k = state(key);
+  if (!k) return std::nullopt;
+  return k->server_last;
+}
+
 void AddedRows::added(int64_t row, const RowValues& values) {
   if (keys_.empty()) return;
   if (rows_.size() >= kMostRowsKept || (!rows_.empty() && row <= rows_.back())) return forget_all();

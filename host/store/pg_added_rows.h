@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +41,9 @@ class AddedRows {
   std::vector<std::pair<int64_t, RowValues>> group(int key, const std::string& first) const;
   // The first part after `first` among the rows added; empty at their end.
   std::string next_first(int key, const std::string& first) const;
+  // The server's largest first part of `key` when the rows began to be kept, if the key
+  // is one that can tell.
+  std::optional<int64_t> server_last(int key) const;
 
   // A row added, with a row number above those of the rows added before it.
   void added(int64_t row, const RowValues& values);

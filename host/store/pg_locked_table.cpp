@@ -86,6 +86,7 @@ void LockedTable::clear() {
   unsent_.clear();
   unsent_rewrites_.clear();
   if (added_) added_->emptied();
+  written_ = true;
   whole_ = true;
 }
 
@@ -185,22 +186,26 @@ void LockedTable::kept_write(int64_t row, const RowValues& values) {
 }
 
 void LockedTable::note_add(int64_t row, const RowValues& values) {
+  written_ = true;
   kept_write(row, values);
   added_->added(row, values);
 }
 
 void LockedTable::note_insert(int64_t row, const RowValues& values) {
+  written_ = true;
   forget_server_end();
   kept_write(row, values);
   added_->inserted_elsewhere(values);
 }
 
 void LockedTable::note_rewrite(int64_t row, const RowValues& values) {
+  written_ = true;
   kept_write(row, values);
   added_->rewritten(row, values);
 }
 
 void LockedTable::note_erase(int64_t row) {
+  written_ = true;
   erase(row);
   added_->erased(row);
 }

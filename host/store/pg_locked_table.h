@@ -101,6 +101,8 @@ class LockedTable {
   void note_insert(int64_t row, const RowValues& values);
   void note_rewrite(int64_t row, const RowValues& values);
   void note_erase(int64_t row);
+  // True once the connection wrote to the table (since it was set up under the lock).
+  bool written() const { return written_; }
 
   // The server holds no row whose first part of `key` comes after `first` in the key's
   // order (a walk past it found none); forgotten when rows are sent.
@@ -160,6 +162,7 @@ class LockedTable {
   std::map<int, std::string> nothing_after_;
   std::map<int, int64_t> viewed_end_;
   std::optional<AddedRows> added_;
+  bool written_ = false;
 };
 
 }  // namespace host

@@ -675,6 +675,12 @@ LockedTable* PgStore::viewed(const FileSchema& schema) {
 bool PgStore::learn_viewed_end(const FileSchema& schema, LockedTable& table) {
   std::vector<int> keys = ordered_keys(schema, table);
   if (keys.empty()) return true;
+  // Nothing written since the table was set up: where its rows ended then, they end now.
+  if (!table.written()) {
+    for (int k : keys)
+      if (std::optional<int64_t> last = table.added().server_last(k)) table.set_viewed_end(k, *last);
+    return true;
+  }
   std::string sql;
   for (int k : keys) sql += std::string(sql.empty() ? "SELECT " : ", ") + largest_first(schema, k);
   Result res = run(sql, Params());
