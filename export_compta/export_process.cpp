@@ -2,7 +2,9 @@
 // its GETNEXTRECORD), and the hold on the records its window takes.
 #include "export_compta/export_process.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "export_compta/export_writer.h"
 #include "host/base/cp1252.h"
@@ -11,6 +13,7 @@
 #include "host/base/picture.h"
 #include "host/library/data_library.h"
 #include "host/library/log_library.h"
+#include "host/library/publication_journal.h"
 #include "host/runtime/paths.h"
 #include "host/runtime/published_file.h"
 #include "host/runtime/text_file.h"
@@ -51,13 +54,6 @@ std::string hold_failure_text() {
 
 }  // namespace
 
-bool hold_records_for_export(WriteRun& run, uint8_t& ERREUR) {
-  if (run.begin(kWriteRunTimeoutSeconds)) return true;
-  BOTLOG(hold_failure_text());
-  ERREUR = 1;
-  return false;
-}
-
 namespace {
 
 // EXPORTVTE's run: its methods are the steps (the start, the files held and opened, the
@@ -79,7 +75,9 @@ class AccountingExport {
   void process_day();
   bool exported_before();
   void close_files();
+  void recover_interrupted_publications();
   void publish();
+  void commit_without_file();
   void fail(const std::string& text);
 
   const int32_t DATED, DATEF;
@@ -102,8 +100,11 @@ class AccountingExport {
   // The run's hold on the records: from before the first CONTROLEXPORT read that decides
   // a day's fate to the recording of the last day.
   WriteRun hold_;
-  // The export file, written under a temporary name and published whole at the end.
-  PublishedFile publication_;
+  // The export file, written under a temporary name and published whole with the
+  // records of its days, or not at all (host/library/publication_journal.h).
+  std::unique_ptr<PublishedFile> publication_ = std::make_unique<PublishedFile>();
+  // The days recorded in CONTROLEXPORT, as their records were before the run.
+  std::vector<RecordedDay> days_;
   FilesInUse files_;
   ProgressWindow progress_;
 };
@@ -148,10 +149,11 @@ void AccountingExport::open_files() {
   files_.use({&ARTICLE, &BANK, &DEBIT, &DETVTE, &ENTVTE});
   if (!hold_.begin(kWriteRunTimeoutSeconds)) {
     fail(hold_failure_text());
-  } else if (!publication_.begin(path_, PublishedFile::Existing::kContinue)) {
+  } else if (recover_interrupted_publications();
+             !publication_->begin(path_, PublishedFile::Existing::kContinue)) {
     fail(cp("Erreur de création du fichier d'exportation ") + path_ + " : " + ERROR());
   } else {
-    NAME_ASCII = publication_.temporary_path();
+    NAME_ASCII = publication_->temporary_path();
     bool opens_file = use_file(FICHIER_ASCII);
     if (opens_file && !FICHIER_ASCII.is_open())
       fail(cp("Erreur de création du fichier d'exportation ") + path_ + " : " + ERROR());
@@ -217,6 +219,8 @@ void AccountingExport::process_day() {
     fail(day_failure(result, path_));
     RECORDSTATUS = 1;
     progress_.finish();
+  } else {
+    days_.push_back({EV.NO_ENT, result.had_record, result.previous_crc, result.previous_length});
   }
 }
 
@@ -244,31 +248,43 @@ void AccountingExport::close_files() {
   release_file(MEMBRE);
 }
 
-// Step 8: the file is published whole, then the days it holds are recorded as exported;
-// a run that failed leaves neither.
+// Under the run's hold, before any day's fate is decided: the publications of runs
+// stopped after their commit are finished, or their days taken back.
+void AccountingExport::recover_interrupted_publications() {
+  RecoveryReport report = recover_publications(kWriteRunTimeoutSeconds);
+  for (const std::string& line : report.lines) BOTLOG(line);
+  if (report.failed) ERREUR = 1;
+}
+
+// Step 8: the days are recorded as exported and the file that holds them is published
+// together, at the commit of the run's hold; a run that failed, or whose commit fails,
+// leaves neither.
 void AccountingExport::publish() {
   if (run_error_.empty() && TEST == 0) {
-    BOTLOG(cp("Aucune données à exporter"));
-    publication_.discard();
+    commit_without_file();
+  } else if (run_error_.empty()) {
+    publish_with_records(hold_, std::move(publication_), std::move(days_));
     if (!hold_.commit())
       fail(cp("Erreur d'enregistrement des journées exportées : ") + ERROR());
     else if (AUTO == 0)
-      MESSAGE(cp("Aucune données à exporter"), "Exportation des ventes");
-  } else if (run_error_.empty()) {
-    if (!publication_.publish()) {
-      fail(cp("Erreur d'écriture du fichier d'exportation ") + path_ + " : " + ERROR());
-    } else if (!hold_.commit()) {
-      fail(cp("Erreur d'enregistrement des journées exportées : ") + ERROR());
-      BOTLOG(cp("Attention : le fichier ") + path_ + cp(" est publié, ses journées ne sont pas marquées exportées"));
-    } else if (AUTO == 0) {
       MESSAGE(cp("Exportation terminée dans le fichier ") + path_, "Exportation des ventes");
-    }
   }
   if (run_error_.empty()) return;
-  publication_.discard();
+  if (publication_) publication_->discard();
   hold_.rollback();
   BOTLOG(cp("Exportation abandonnée : aucune journée n'est enregistrée comme exportée"));
   if (AUTO == 0) MESSAGE(run_error_, "Exportation des ventes", "EXCLAMATION");
+}
+
+// No exported day had a ticket: the file is not kept, and the days without tickets are
+// recorded (with 0 and 0) without one.
+void AccountingExport::commit_without_file() {
+  BOTLOG(cp("Aucune données à exporter"));
+  publication_->discard();
+  if (!hold_.commit())
+    fail(cp("Erreur d'enregistrement des journées exportées : ") + ERROR());
+  else if (AUTO == 0)
+    MESSAGE(cp("Aucune données à exporter"), "Exportation des ventes");
 }
 
 }  // namespace

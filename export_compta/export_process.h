@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/store/write_run.h"
 
 namespace plugin {
 
@@ -22,18 +21,15 @@ namespace plugin {
 // its end, so that one accounting export runs at a time and its skip decisions hold;
 // when it cannot within the time-out it logs why and does nothing else. The file is
 // written under a temporary name and appears under FNOM whole (a file already there is
-// continued) before its days are recorded as exported. A run that cannot read, write or
+// continued, under a lock that other runs continuing it wait for) together with the
+// records of its days: a stop at any instant, or a commit that fails, leaves both or
+// neither (host/library/publication_journal.h). Before its first read the run finishes
+// the publications of runs that were stopped after their commit. A run that cannot read, write or
 // record something logs an "Erreur" line, sets ERREUR and keeps nothing: no file under
 // FNOM from it and no day recorded. A run that writes no ticket leaves no file.
 // The caller has opened CONTROLEXPORT and EANART . GlobalResponse is
 // 1 on return when the walk reached its end.
 void EXPORTVTE(int32_t DATED, int32_t DATEF, const uint8_t* TMAG, uint8_t SELM, uint8_t NEPAS, std::string_view FNOM,
                uint8_t& ERREUR, uint8_t AUTO);
-
-// Takes the records for an accounting export run (EXPORTVTE does; a caller that must
-// decide something under the same hold, such as the run's file name, takes it first and
-// EXPORTVTE joins it). False when another workstation holds them past the time-out:
-// the reason is then logged as an "Erreur" line and ERREUR set.
-bool hold_records_for_export(host::WriteRun& run, uint8_t& ERREUR);
 
 }  // namespace plugin

@@ -373,23 +373,15 @@ void ExportWindow::export_run() {
   s_.MYERROR = 0;
   s_.NOMFILELOG = LOGBOTNAMEFILE(0);
   BOTLOG("Exportation des ventes", s_.NOMFILELOG.clipped());
-  // The run holds the records from the choice of its file name on: an export of another
-  // workstation in the same second would pick the same name.
-  WriteRun run;
-  if (hold_records_for_export(run, s_.MYERROR)) {
-    std::string path = export_file_name(s_.DOSSIER.clipped());
-    // Runs started within the same second would share a file name: wait for the clock to
-    // give a new one (a fixed clock gives up after two seconds).
-    for (int waited = 0; file_exists(path) && waited < 20; ++waited) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      path = export_file_name(s_.DOSSIER.clipped());
-    }
-    EXPORTVTE(s_.DATED, s_.DATEF, s_.TMAG, s_.SELECTMAG, s_.NEEXPO, path, s_.MYERROR, 0);
-    if (!run.inner_run_failed() && !run.commit()) {
-      BOTLOG(cp("Erreur d'enregistrement des journées exportées : ") + ERROR());
-      s_.MYERROR = 1;
-    }
+  std::string path = export_file_name(s_.DOSSIER.clipped());
+  // Runs started within the same second would share a file name: wait for the clock to
+  // give a new one (a fixed clock gives up after two seconds). Two workstations that
+  // still pick one name take turns on it: the second continues the first's file.
+  for (int waited = 0; file_exists(path) && waited < 20; ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    path = export_file_name(s_.DOSSIER.clipped());
   }
+  EXPORTVTE(s_.DATED, s_.DATEF, s_.TMAG, s_.SELECTMAG, s_.NEEXPO, path, s_.MYERROR, 0);
   std::string log(s_.NOMFILELOG.clipped());
   rename_file(log, status_log_name(log, s_.MYERROR == 1));
   if (s_.MYERROR == 1) START(REGARDER_ERREUR, "35000");

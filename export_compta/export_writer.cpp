@@ -223,6 +223,7 @@ DayResult DayWriter::record_control_values() {
   EX.NO_ENT = EV.NO_ENT;
   CONTROLEXPORT.get(EX_K_NO_ENT);
   if (ERRORCODE() != 0 && ERRORCODE() != kRecordNotFound) return {DayResult::kNotRecorded};
+  DayResult done{DayResult::kDone};
   if (ERRORCODE() != 0) {
     CONTROLEXPORT.clear();
     EX.NO_ENT = EV.NO_ENT;
@@ -230,12 +231,15 @@ DayResult DayWriter::record_control_values() {
     EX.LONGUEUR = LONGUEUR;
     CONTROLEXPORT.add();
   } else {
+    done.had_record = true;
+    done.previous_crc = EX.CRC32;
+    done.previous_length = EX.LONGUEUR;
     EX.CRC32 = CRCVALUE;
     EX.LONGUEUR = LONGUEUR;
     CONTROLEXPORT.put();
   }
   if (ERRORCODE() != 0) return {DayResult::kNotRecorded};
-  return {DayResult::kDone};
+  return done;
 }
 
 // Emits one line: checksum and length over the line as written, then (PTYPE 0) the line

@@ -37,6 +37,11 @@ struct DayResult {
     kNotRecorded,  // the control values could not be written to CONTROLEXPORT
   };
   Kind kind = kDone;
+  // With PTYPE 0: the day's CONTROLEXPORT record as it was before this export, so that
+  // the record can be taken back when the file holding the day is never published.
+  bool had_record = false;
+  uint32_t previous_crc = 0;
+  uint32_t previous_length = 0;
   explicit operator bool() const { return kind == kDone; }
 };
 

@@ -1,6 +1,7 @@
 #include "host/runtime/interruption.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -49,14 +50,24 @@ void on_stop(int signal_number) {
     // Only a log that still has its running name: one already renamed stays as it is.
     int fd = ::open(run_log.path, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) {
-      write_all(fd, signal_number == SIGINT ? "Erreur : traitement interrompu (SIGINT)\n"
-                                            : "Erreur : traitement interrompu (SIGTERM)\n");
+      write_all(fd, signal_number == SIGINT   ? "Erreur : traitement interrompu (SIGINT)\n"
+                    : signal_number == SIGHUP ? "Erreur : traitement interrompu (SIGHUP)\n"
+                                              : "Erreur : traitement interrompu (SIGTERM)\n");
       ::close(fd);
       if (run_log_error_name.ready.load(std::memory_order_acquire)) ::rename(run_log.path, run_log_error_name.path);
     }
   }
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
+}
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+sigset_t stop_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal_number : kStopSignals) sigaddset(&set, signal_number);
+  return set;
 }
 
 }  // namespace
@@ -66,13 +77,22 @@ void install_interruption_handlers() {
   std::call_once(once, [] {
     struct sigaction action {};
     action.sa_handler = on_stop;
-    sigemptyset(&action.sa_mask);
-    sigaddset(&action.sa_mask, SIGINT);
-    sigaddset(&action.sa_mask, SIGTERM);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    action.sa_mask = stop_signals();
+    for (int signal_number : kStopSignals) ::sigaction(signal_number, &action, nullptr);
+    // A closed pipe or a file-size limit makes the write fail (EPIPE, EFBIG), which the
+    // run reports as an error of its own; by default either signal would kill the
+    // process and leave its temporary files and its running log behind.
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
   });
 }
+
+StopsHeld::StopsHeld() {
+  sigset_t held = stop_signals();
+  ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+}
+
+StopsHeld::~StopsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
 void remember_temporary_file(const std::string& native_path) {
   std::lock_guard lock(slots_mutex);

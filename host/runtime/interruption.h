@@ -1,5 +1,5 @@
-// What a run leaves behind when the process is stopped by SIGINT or SIGTERM (Ctrl-C, a
-// scheduler's stop, a shutdown).
+// What a run leaves behind when the process is stopped by SIGINT, SIGTERM or SIGHUP
+// (Ctrl-C, a scheduler's stop, a shutdown, a closed terminal).
 //
 // Export files are written under temporary names and published at the end of the run
 // (host/published_file.h); the record store takes back every write not committed. What
@@ -14,12 +14,29 @@
 // renamed by the next run that finds it (host/log_library.h).
 #pragma once
 
+#include <signal.h>
+
 #include <string>
 
 namespace host {
 
-// Installs the handlers for SIGINT and SIGTERM (once per process).
+// Installs the handlers for SIGINT, SIGTERM and SIGHUP (once per process), and ignores
+// SIGPIPE and SIGXFSZ so that a closed pipe or a file-size limit fails the write that
+// met it instead of killing the process.
 void install_interruption_handlers();
+
+// Holds the stop signals for its lifetime: a stop that comes meanwhile is taken right
+// after, when the held step (a commit and the rename that publishes its file) is whole.
+class StopsHeld {
+ public:
+  StopsHeld();
+  ~StopsHeld();
+  StopsHeld(const StopsHeld&) = delete;
+  StopsHeld& operator=(const StopsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 // A temporary file (native path) to remove if the process is stopped; forgotten once it
 // is published or removed. At most 32 are remembered at once; beyond that a file is not

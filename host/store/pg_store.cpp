@@ -1257,8 +1257,10 @@ bool PgStore::begin_transaction(int timeout_seconds) {
   // that a rollback takes back exactly the transaction's own writes.
   if (!commit_open_stream()) return false;
   // READ COMMITTED: once the lock is held, every read sees what the writers before
-  // committed, and nobody else writes until the end.
-  if (!exec("BEGIN")) return false;
+  // committed, and nobody else writes until the end. Its commit returns only once it is
+  // on the server's disk, whatever the server's default: what follows it (an export
+  // file given its final name) must never outlive it.
+  if (!exec("BEGIN; SET LOCAL synchronous_commit TO on")) return false;
   if (!lock_for_writing(timeout_seconds)) {
     std::string why = ERROR();
     exec("ROLLBACK");

@@ -18,6 +18,8 @@ MembreRecord MEM;
 ObjectifRecord OBJ;
 ControlexportRecord EX;
 MouvstockRecord MVS;
+PublicationRecord PUB;
+PubjourRecord PJ;
 FournisseurRecord FOU;
 BonCadRecord BCD;
 ReBonRecord RBN;
@@ -167,6 +169,27 @@ const FileSchema kMouvstock{
      HOST_FIELD(MouvstockRecord, QTE_REMISE, kLong)},
     {{"K_NO_DETVTE", {{"NO_DETVTE"}}, true}}};
 
+// The publication journal and the days of each publication.
+const FileSchema kPublication{
+    "PUBLICATION",
+    "PUB",
+    "PUBLICATION",
+    sizeof(PublicationRecord),
+    {HOST_FIELD(PublicationRecord, NO_PUB, kULong), HOST_FIELD(PublicationRecord, FICHIER, kText, 255),
+     HOST_FIELD(PublicationRecord, ATTENTE, kText, 255), HOST_FIELD(PublicationRecord, RESTE, kULong),
+     HOST_FIELD(PublicationRecord, MACHINE, kText, 64), HOST_FIELD(PublicationRecord, PROCESSUS, kULong)},
+    {{"K_NO_PUB", {{"NO_PUB"}}, true}}};
+
+const FileSchema kPubjour{
+    "PUBJOUR",
+    "PJ",
+    "PUBJOUR",
+    sizeof(PubjourRecord),
+    {HOST_FIELD(PubjourRecord, NO_PUB, kULong), HOST_FIELD(PubjourRecord, NO_ENT, kULong),
+     HOST_FIELD(PubjourRecord, AVANT, kByte), HOST_FIELD(PubjourRecord, CRC32, kULong),
+     HOST_FIELD(PubjourRecord, LONGUEUR, kULong)},
+    {{"K_PUB", {{"NO_PUB"}, {"NO_ENT"}}}}};
+
 const FileSchema kFournisseur{
     "FOURNISSEUR",
     "FOU",
@@ -205,6 +228,8 @@ RecordFile MEMBRE(kMembre, &MEM);
 RecordFile OBJECTIF(kObjectif, &OBJ);
 RecordFile CONTROLEXPORT(kControlexport, &EX);
 RecordFile MOUVSTOCK(kMouvstock, &MVS);
+RecordFile PUBLICATION(kPublication, &PUB);
+RecordFile PUBJOUR(kPubjour, &PJ);
 RecordFile FOURNISSEUR(kFournisseur, &FOU);
 RecordFile BON_CAD(kBonCad, &BCD);
 RecordFile RE_BON(kReBon, &RBN);
@@ -224,5 +249,7 @@ const Key MEM_K_CLIENT_MEMBRE(MEMBRE, "K_CLIENT_MEMBRE");
 const Key OBJ_K_DATE_MAG(OBJECTIF, "K_DATE_MAG");
 const Key EX_K_NO_ENT(CONTROLEXPORT, "K_NO_ENT");
 const Key MVS_K_NO_DETVTE(MOUVSTOCK, "K_NO_DETVTE");
+const Key PUB_K_NO_PUB(PUBLICATION, "K_NO_PUB");
+const Key PJ_K_PUB(PUBJOUR, "K_PUB");
 
 }  // namespace host

@@ -138,6 +138,28 @@ struct MouvstockRecord {
   int32_t QTE_REMISE;  // what the line moved ART:QTE_REMISE by
 };
 
+// The publication journal: a run that records days as exported in CONTROLEXPORT also
+// records, in the same transaction, the file that holds them and how to take them back
+// (host/runtime/publication_journal.h). A record stays only while its file is on its
+// way to its final name.
+struct PublicationRecord {
+  uint32_t NO_PUB;
+  Text<255> FICHIER;  // the file's final path
+  Text<255> ATTENTE;  // its pending path until it is published
+  uint32_t RESTE;     // the bytes of the run's own lines at the end of the pending file
+  Text<64> MACHINE;   // the workstation and process of the run
+  uint32_t PROCESSUS;
+};
+
+// One day a publication recorded: what its CONTROLEXPORT record was before the run.
+struct PubjourRecord {
+  uint32_t NO_PUB;
+  uint32_t NO_ENT;
+  uint8_t AVANT;  // 1 when the day had a record before the run (CRC32 and LONGUEUR were its values)
+  uint32_t CRC32;
+  uint32_t LONGUEUR;
+};
+
 // Files the windows open and close but whose fields the plug-in never reads.
 struct FournisseurRecord {
   uint32_t NO_FOURN;
@@ -165,13 +187,15 @@ extern MembreRecord MEM;
 extern ObjectifRecord OBJ;
 extern ControlexportRecord EX;
 extern MouvstockRecord MVS;
+extern PublicationRecord PUB;
+extern PubjourRecord PJ;
 extern FournisseurRecord FOU;
 extern BonCadRecord BCD;
 extern ReBonRecord RBN;
 
 // Files.
 extern RecordFile ENTVTE, DEBIT, DETVTE, ARTICLE, EANART, CRITMOD, MODELE, SOUS_FAMILLE, BANK, MAGASIN, MEMBRE,
-    OBJECTIF, CONTROLEXPORT, MOUVSTOCK, FOURNISSEUR, BON_CAD, RE_BON;
+    OBJECTIF, CONTROLEXPORT, MOUVSTOCK, PUBLICATION, PUBJOUR, FOURNISSEUR, BON_CAD, RE_BON;
 
 // Keys.
 extern const Key EV_K_NO_ENT, EV_K_DATE_MAG, EV_K_MAG_DATE;
@@ -188,5 +212,7 @@ extern const Key MEM_K_CLIENT_MEMBRE;
 extern const Key OBJ_K_DATE_MAG;
 extern const Key EX_K_NO_ENT;
 extern const Key MVS_K_NO_DETVTE;
+extern const Key PUB_K_NO_PUB;
+extern const Key PJ_K_PUB;
 
 }  // namespace host

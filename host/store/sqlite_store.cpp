@@ -126,6 +126,7 @@ class SqliteStore : public RecordStore {
   bool grouping() const override { return !sqlite3_get_autocommit(db_); }
 
   bool exec(const std::string& sql);
+  void exec_quietly(const char* sql);
   void set_sqlite_error(int rc);
 
  private:
@@ -402,16 +403,26 @@ bool SqliteStore::begin_transaction(int timeout_seconds) {
   // Work grouped by an open stream becomes durable before the transaction starts, so
   // that a rollback takes back exactly the transaction's own writes.
   if (!commit_open_stream()) return false;
+  // A host transaction's commit is pushed to the disk before it returns: what follows
+  // it (an export file given its final name) must never outlive it after a power loss.
+  // Streams keep the lighter NORMAL level; SQLite takes the level only between
+  // transactions.
+  if (!exec("PRAGMA synchronous=FULL")) return false;
   sqlite3_busy_timeout(db_, timeout_seconds * 1000);
   bool ok = exec("BEGIN IMMEDIATE");
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   if (!ok) {
     set_error(kFileLocked, "File Is Locked (" + ERROR() + ")");
+    exec_quietly("PRAGMA synchronous=NORMAL");
     return false;
   }
   transaction_ = true;
   return true;
 }
+
+// Runs a statement whose failure changes nothing the caller must know, keeping the
+// error state of what went before.
+void SqliteStore::exec_quietly(const char* sql) { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
 
 bool SqliteStore::commit() {
   if (!transaction_) {
@@ -421,6 +432,7 @@ bool SqliteStore::commit() {
   if (dry_run()) touch_all();
   if (!exec(end_word())) return false;
   transaction_ = false;
+  exec_quietly("PRAGMA synchronous=NORMAL");
   // A stream still open around the transaction goes on grouping its writes.
   if (stream_depth_ > 0 && exec("BEGIN")) stream_began_ = true;
   return true;
@@ -433,6 +445,7 @@ bool SqliteStore::rollback() {
   }
   bool ok = exec("ROLLBACK");
   transaction_ = false;
+  exec_quietly("PRAGMA synchronous=NORMAL");
   touch_all();
   if (ok && stream_depth_ > 0 && exec("BEGIN")) stream_began_ = true;
   return ok;

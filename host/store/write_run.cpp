@@ -1,5 +1,8 @@
 #include "host/store/write_run.h"
 
+#include <utility>
+#include <vector>
+
 #include "host/base/error_state.h"
 #include "host/store/record_store.h"
 
@@ -8,8 +11,25 @@ namespace {
 
 int depth = 0;              // runs of this process inside each other
 bool inner_failed = false;  // an inner run rolled back: the outermost must too
+std::vector<std::unique_ptr<CommitFollower>> followers;  // bound to the outermost run
+
+// The followers of the run ending now; the list is left empty for the next run.
+std::vector<std::unique_ptr<CommitFollower>> take_followers() { return std::exchange(followers, {}); }
+
+void tell_rollback() {
+  for (auto& follower : take_followers()) follower->after_rollback();
+}
 
 }  // namespace
+
+void WriteRun::follow(std::unique_ptr<CommitFollower> follower) {
+  if (!follower) return;
+  if (!active_) {
+    follower->after_rollback();
+    return;
+  }
+  followers.push_back(std::move(follower));
+}
 
 WriteRun::~WriteRun() { rollback(); }
 
@@ -45,19 +65,39 @@ bool WriteRun::commit() {
     set_error(kFileSystemError, "a part of the run failed and was taken back");
     return false;
   }
+  for (auto& follower : followers) {
+    if (!follower->before_commit()) return fail_commit();
+  }
   RecordStore* db = RecordStore::get();
-  bool ok = db && db->commit();
+  if (!db || !db->commit()) return fail_commit();
+  --depth;
+  active_ = outermost_ = false;
+  bool ok = true;
+  int code = 0;
+  std::string text;
+  for (auto& follower : take_followers()) {
+    if (!follower->after_commit() && ok) {
+      ok = false;
+      code = ERRORCODE();
+      text = ERROR();
+    }
+  }
   if (!ok) {
-    int code = ERRORCODE();
-    std::string text = ERROR();
-    rollback();
     set_error(code, text);
     return false;
   }
-  --depth;
-  active_ = outermost_ = false;
   clear_error();
   return true;
+}
+
+// The commit (or a follower before it) failed: everything is taken back, and the error
+// state says why.
+bool WriteRun::fail_commit() {
+  int code = ERRORCODE();
+  std::string text = ERROR();
+  rollback();
+  set_error(code, text);
+  return false;
 }
 
 void WriteRun::rollback() {
@@ -70,6 +110,7 @@ void WriteRun::rollback() {
   }
   outermost_ = false;
   if (RecordStore* db = RecordStore::get(); db && db->in_transaction()) db->rollback();
+  tell_rollback();
 }
 
 }  // namespace host

@@ -45,7 +45,7 @@ void write_lines(const std::string& path, std::initializer_list<const char*> lin
 TEST_F(PublishedFileTest, AppearsUnderItsNameOnlyWhenPublished) {
   PublishedFile file;
   ASSERT_TRUE(file.begin("out.csv", PublishedFile::Existing::kRefuse)) << ERROR();
-  EXPECT_EQ(file.temporary_path(), ".out.csv." + std::to_string(getpid()) + ".tmp");
+  EXPECT_EQ(file.temporary_path(), ".out.csv." + std::to_string(getpid()) + "@" + machine_name() + ".tmp");
   write_lines(file.temporary_path(), {"E;20100604;012", "D;01"});
   EXPECT_FALSE(file_exists("out.csv"));
   ASSERT_TRUE(file.publish()) << ERROR();
