@@ -10,6 +10,7 @@
 #include "app/command.h"
 #include "app/gui.h"
 #include "app/help.h"
+#include "app/publication_recovery.h"
 #include "host/runtime/interruption.h"
 #include "host/runtime/threads.h"
 
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
       !makes_office && command != "plugins" && command != "help" && !(command.empty() && qgetenv_display_empty());
   if (!folder.empty() && !app::enter_folder(folder, makes_office)) return 2;
   if (needs_office && !app::holds_head_office(folder.empty() ? "." : folder)) return 2;
+  if (needs_office) app::finish_interrupted_publications();
   bool display = !qgetenv_display_empty();
   if (gui || (cli.get_subcommands().empty() && display)) {
     int status = app::run_gui(argc, argv);

@@ -110,6 +110,9 @@ json log_facts(const std::vector<std::string>& log_lines) {
       import["summary"] = counts;
     }
   }
+  // A run that abandoned its export recorded none of the days it logged as it went.
+  for (const std::string& line : log_lines)
+    if (line.rfind("Exportation abandonnée", 0) == 0) facts["days_exported"] = json::array();
   if (is_import) {
     if (!import.contains("summary")) import["summary"] = nullptr;  // nothing was written
     facts["import"] = import;

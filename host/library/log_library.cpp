@@ -146,6 +146,12 @@ std::string current_log() {
   return current();
 }
 
+void forget_current_log() {
+  std::lock_guard lock(log_mutex());
+  current().clear();
+  remember_run_log("", "");
+}
+
 std::string status_log_name(std::string_view log_file, bool errors) {
   std::string name(log_file.substr(0, log_file.size() >= 5 ? log_file.size() - 5 : 0));
   return name + (errors ? "E.INF" : "O.INF");

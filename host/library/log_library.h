@@ -27,5 +27,8 @@ std::string status_log_name(std::string_view log_file, bool errors);
 
 // The current log's path ("" when none).
 std::string current_log();
+// Forgets the current log (its run ended and renamed it): the next line without a new
+// log opens one.
+void forget_current_log();
 
 }  // namespace host
