@@ -75,7 +75,8 @@ class AccountingExport {
   void process_day();
   bool exported_before();
   void close_files();
-  void recover_interrupted_publications();
+  bool recover_interrupted_publications();
+  void open_export_file();
   void publish();
   void commit_without_file();
   void fail(const std::string& text);
@@ -147,19 +148,27 @@ void AccountingExport::start() {
 // name that exists already is continued, never erased), then MEMBRE.
 void AccountingExport::open_files() {
   files_.use({&ARTICLE, &BANK, &DEBIT, &DETVTE, &ENTVTE});
-  if (!hold_.begin(kWriteRunTimeoutSeconds)) {
-    fail(hold_failure_text());
-  } else if (recover_interrupted_publications();
-             !publication_->begin(path_, PublishedFile::Existing::kContinue)) {
-    fail(cp("Erreur de création du fichier d'exportation ") + path_ + " : " + ERROR());
-  } else {
-    NAME_ASCII = publication_->temporary_path();
-    bool opens_file = use_file(FICHIER_ASCII);
-    if (opens_file && !FICHIER_ASCII.is_open())
-      fail(cp("Erreur de création du fichier d'exportation ") + path_ + " : " + ERROR());
+  if (recover_interrupted_publications()) {
+    if (hold_.begin(kWriteRunTimeoutSeconds))
+      open_export_file();
+    else
+      fail(hold_failure_text());
   }
   use_file(MEMBRE);
   FILESOPENED = 1;
+}
+
+// The export file, under its temporary name (a file of that name that exists already
+// is continued, never erased).
+void AccountingExport::open_export_file() {
+  if (!publication_->begin(path_, PublishedFile::Existing::kContinue)) {
+    fail(cp("Erreur de création du fichier d'exportation ") + path_ + " : " + ERROR());
+    return;
+  }
+  NAME_ASCII = publication_->temporary_path();
+  bool opens_file = use_file(FICHIER_ASCII);
+  if (opens_file && !FICHIER_ASCII.is_open())
+    fail(cp("Erreur de création du fichier d'exportation ") + path_ + " : " + ERROR());
 }
 
 // Step 3: the progress window.
@@ -248,12 +257,20 @@ void AccountingExport::close_files() {
   release_file(MEMBRE);
 }
 
-// Under the run's hold, before any day's fate is decided: the publications of runs
-// stopped after their commit are finished, or their days taken back.
-void AccountingExport::recover_interrupted_publications() {
+// Before any day's fate is decided: the publications of runs stopped after their
+// commit are finished, or their days taken back, in a transaction of their own (what
+// they did must not go back with this run). A journal that cannot be read, or a
+// publication that can be neither finished nor taken back, ends the run.
+bool AccountingExport::recover_interrupted_publications() {
   RecoveryReport report = recover_publications(kWriteRunTimeoutSeconds);
-  for (const std::string& line : report.lines) BOTLOG(line);
-  if (report.failed) ERREUR = 1;
+  for (size_t i = 0; i + 1 < report.lines.size(); ++i) BOTLOG(report.lines[i]);
+  if (report.lines.empty()) return true;
+  if (!report.failed) {
+    BOTLOG(report.lines.back());
+    return true;
+  }
+  fail(report.lines.back());
+  return false;
 }
 
 // Step 8: the days are recorded as exported and the file that holds them is published

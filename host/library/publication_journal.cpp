@@ -255,6 +255,11 @@ void publish_with_records(WriteRun& run, std::unique_ptr<PublishedFile> file, st
 
 RecoveryReport recover_publications(int timeout_seconds) {
   RecoveryReport report;
+  if (WriteRun::any_active()) {
+    report.lines.push_back(cp("Erreur de reprise des publications interrompues : un traitement est en cours"));
+    report.failed = true;
+    return report;
+  }
   std::vector<Pending> journal;
   std::vector<std::string> remove_after;
   // A look without the write lock first: the journal is nearly always empty, and a run

@@ -57,9 +57,11 @@ struct RecoveryReport {
   bool failed = false;
 };
 
-// Finishes or takes back the publications of runs that were stopped after their commit.
-// Runs inside the caller's WriteRun when one is active (the export's hold), else in a
-// run of its own waiting up to `timeout_seconds` for the write lock.
+// Finishes or takes back the publications of runs that were stopped after their commit,
+// in a WriteRun of its own (waiting up to `timeout_seconds` for the write lock) that
+// commits what it did before any file is removed. It must not be called inside another
+// WriteRun: taken back with it, what it did to the files would no longer match the
+// records. A journal found empty costs one read and no lock.
 RecoveryReport recover_publications(int timeout_seconds);
 
 // Test hook: called with the name of each step of a publication as it is reached

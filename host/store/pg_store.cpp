@@ -1230,7 +1230,10 @@ bool PgStore::begin_stream() {
 
 bool PgStore::end_engine_transaction(const char* word) {
   reads_.forget_all();
-  if (dry_run()) touch_all();
+  if (dry_run()) {
+    touch_all();
+    ready_.clear();  // tables made inside the transaction are gone with it
+  }
   release_locked();
   return exec(word);
 }
@@ -1289,6 +1292,7 @@ bool PgStore::commit() {
     release_locked();
     transaction_ = false;
     touch_all();
+    ready_.clear();
     set_error(code, why);
     return false;
   }

@@ -22,16 +22,16 @@ std::unique_ptr<RecordStore>& instance() {
 
 RecordStore* RecordStore::get() {
   auto& store = instance();
-  if (store) return store.get();
-  std::string url = database_url();
-  if (url.empty())
-    store = open_sqlite_store();
-  else if (is_postgresql_url(url))
-    store = open_pg_store(url);
-  else
-    set_error(kAccessDenied,
-              "Unknown database " + shown_url(url) + ": a PostgreSQL URL (postgresql://...) is expected");
+  if (!store) store = open_for_current_folder();
   return store.get();
+}
+
+std::unique_ptr<RecordStore> RecordStore::open_for_current_folder() {
+  std::string url = database_url();
+  if (url.empty()) return open_sqlite_store();
+  if (is_postgresql_url(url)) return open_pg_store(url);
+  set_error(kAccessDenied, "Unknown database " + shown_url(url) + ": a PostgreSQL URL (postgresql://...) is expected");
+  return nullptr;
 }
 
 void RecordStore::install(std::unique_ptr<RecordStore> store) {

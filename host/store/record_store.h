@@ -74,6 +74,9 @@ class RecordStore {
   // Makes `store` the one get() returns until close(), whatever the folder names: a
   // copy between engines reads each head office through the same files.
   static void install(std::unique_ptr<RecordStore> store);
+  // A new store on the head office of the current folder, not installed (a test wraps
+  // it in a store that fails on demand); nothing, with the error state, when it cannot.
+  static std::unique_ptr<RecordStore> open_for_current_folder();
   // Closes the store; the next get() opens the head office of the current folder.
   static void close();
   static bool is_open();

@@ -127,6 +127,12 @@ class SqliteStore : public RecordStore {
 
   bool exec(const std::string& sql);
   void exec_quietly(const char* sql);
+  // Walks begin again, and tables made inside the transaction taken back are made again
+  // at their next use.
+  void writes_taken_back() {
+    touch_all();
+    ready_.clear();
+  }
   void set_sqlite_error(int rc);
 
  private:
@@ -384,14 +390,14 @@ bool SqliteStore::end_stream() {
   if (stream_depth_ == 0) return true;
   if (--stream_depth_ > 0 || !stream_began_) return true;
   stream_began_ = false;
-  if (dry_run()) touch_all();
+  if (dry_run()) writes_taken_back();
   return exec(end_word());
 }
 
 bool SqliteStore::commit_open_stream() {
   if (!stream_began_) return true;
   stream_began_ = false;
-  if (dry_run()) touch_all();
+  if (dry_run()) writes_taken_back();
   return exec(end_word());
 }
 
@@ -429,7 +435,7 @@ bool SqliteStore::commit() {
     set_error(kNoTransaction);
     return false;
   }
-  if (dry_run()) touch_all();
+  if (dry_run()) writes_taken_back();
   if (!exec(end_word())) return false;
   transaction_ = false;
   exec_quietly("PRAGMA synchronous=NORMAL");
@@ -446,7 +452,7 @@ bool SqliteStore::rollback() {
   bool ok = exec("ROLLBACK");
   transaction_ = false;
   exec_quietly("PRAGMA synchronous=NORMAL");
-  touch_all();
+  writes_taken_back();
   if (ok && stream_depth_ > 0 && exec("BEGIN")) stream_began_ = true;
   return ok;
 }

@@ -22,6 +22,8 @@ void tell_rollback() {
 
 }  // namespace
 
+bool WriteRun::any_active() { return depth > 0; }
+
 void WriteRun::follow(std::unique_ptr<CommitFollower> follower) {
   if (!follower) return;
   if (!active_) {

@@ -53,6 +53,8 @@ class WriteRun {
   // Binds `follower` to the outermost run's end: its commit (before and after) or its
   // rollback. Without an active run the follower is told of a rollback at once.
   void follow(std::unique_ptr<CommitFollower> follower);
+  // True while a run of this process is active.
+  static bool any_active();
 
  private:
   bool fail_commit();
