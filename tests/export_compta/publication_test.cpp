@@ -21,6 +21,7 @@
 #include "host/window/headless.h"
 #include "tests/export_compta/sales_day_fixture.h"
 #include "tests/faulty_store.h"
+#include "tests/other_workstation.h"
 
 namespace plugin {
 namespace {
@@ -108,6 +109,24 @@ TEST_F(Publication, ACommitThatFailsPublishesNothingAndARerunExportsEveryDayOnce
   EXPECT_EQ(days_in_file(), (std::multiset<uint32_t>{1, 2}));
   EXPECT_EQ(days_recorded(), (std::multiset<uint32_t>{1, 2}));
   EXPECT_EQ(journal_size(), 0);
+}
+
+// The server itself refuses the commit (a deferred constraint an administrator added).
+TEST_F(Publication, ACommitTheServerRefusesPublishesNothing) {
+  testing_support::OtherWorkstation admin;
+  if (!admin.on_postgresql()) GTEST_SKIP() << "a constraint checked at the commit is the server's";
+  ASSERT_TRUE(admin.exec(R"(CREATE FUNCTION refuse_day() RETURNS trigger LANGUAGE plpgsql AS $$
+                              BEGIN RAISE EXCEPTION 'day refused at the commit'; END $$;
+                            CREATE CONSTRAINT TRIGGER refuse_at_commit AFTER INSERT ON "CONTROLE"
+                              DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION refuse_day())"));
+  EXPECT_EQ(export_june(), 1);
+  expect_nothing_kept("commit refused");
+  EXPECT_NE(log_text().find("day refused at the commit"), std::string::npos) << log_text();
+
+  ASSERT_TRUE(admin.exec(R"(DROP TRIGGER refuse_at_commit ON "CONTROLE")"));
+  EXPECT_EQ(export_june(), 0) << log_text();
+  EXPECT_EQ(days_in_file(), (std::multiset<uint32_t>{1, 2}));
+  EXPECT_EQ(days_recorded(), (std::multiset<uint32_t>{1, 2}));
 }
 
 // Every write of the run (the two days' records, the journal's three) and several reads
