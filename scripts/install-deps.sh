@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libsqlite3-dev sqlite3 libpq-dev postgresql libcli11-dev
           nlohmann-json3-dev libsimpleini-dev libgtest-dev binutils dpkg-dev qtbase5-dev libqt5svg5-dev qttranslations5-l10n
-          xvfb openbox xdotool imagemagick x11-utils "$@")
+          xvfb openbox xdotool imagemagick x11-utils strace "$@")
 
 missing=()
 for p in "${packages[@]}"; do
