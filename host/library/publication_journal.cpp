@@ -167,8 +167,15 @@ class JournaledPublication : public CommitFollower {
     return true;
   }
 
+  // A commit whose outcome is unknown (the server lost while it committed) may have
+  // recorded the days: the pending file stays for the recovery, which publishes it when
+  // the journal says so. Otherwise nothing was recorded and the file goes.
   void after_rollback() override {
-    file_->discard();
+    RecordStore* store = RecordStore::get();
+    if (file_->staged() && store && store->commit_outcome_unknown())
+      file_->keep_for_recovery();
+    else
+      file_->discard();
     stops_.reset();
   }
 

@@ -263,6 +263,7 @@ class PgStore : public RecordStore {
   bool rollback() override;
   bool in_transaction() const override { return transaction_; }
   bool grouping() const override { return transaction_ || stream_began_; }
+  bool commit_outcome_unknown() const override { return commit_outcome_unknown_; }
   // True while what is read cannot change but by this connection's own writes: inside a
   // snapshot, or holding the write lock every writer takes.
   bool stable() const { return write_locked_ || stream_began_; }
@@ -352,6 +353,7 @@ class PgStore : public RecordStore {
   int stream_depth_ = 0;
   bool stream_began_ = false;  // the open engine transaction belongs to the streams
   bool transaction_ = false;
+  bool commit_outcome_unknown_ = false;  // the last COMMIT was sent and the connection lost
   bool write_locked_ = false;  // the open engine transaction holds the write lock
   bool single_write_ = false;  // the open transaction is a single write's own
   std::unordered_map<const FileSchema*, std::unique_ptr<LockedTable>> locked_;
@@ -1281,11 +1283,15 @@ bool PgStore::commit() {
     return false;
   }
   // The rows still waiting go to the server first: a refusal fails the commit.
-  bool ok = send_all_unsent() && settle() && end_engine_transaction(end_word());
+  commit_outcome_unknown_ = false;
+  bool sent = send_all_unsent() && settle();
+  bool ok = sent && end_engine_transaction(end_word());
   if (!ok) {
-    // A failed COMMIT leaves no transaction open: its writes are gone.
+    // A failed COMMIT leaves no transaction open: its writes are gone, unless the
+    // connection was lost while the server committed them.
     std::string why = ERROR();
     int code = ERRORCODE();
+    commit_outcome_unknown_ = sent && PQstatus(conn_) == CONNECTION_BAD;
     settle();
     if (PQtransactionStatus(conn_) != PQTRANS_IDLE) exec("ROLLBACK");
     reads_.forget_all();

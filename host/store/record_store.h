@@ -122,6 +122,9 @@ class RecordStore {
   virtual bool in_transaction() const = 0;
   // True while writes are grouped (a transaction or a stream is open).
   virtual bool grouping() const = 0;
+  // True when the last commit failed in a way that leaves its outcome unknown (the
+  // connection to a server was lost while it committed): the writes may be durable.
+  virtual bool commit_outcome_unknown() const { return false; }
 
   // Write generations: each write to a table advances its number, so that a walk knows
   // when it may no longer see the table as it is. The counter stays in place while the

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/run_report.h"
 #include "host/store/record_file.h"
 #include "tests/app/run_program.h"
 #include "tests/export_compta/sales_day_fixture.h"
@@ -69,6 +70,22 @@ TEST_F(CommandLine, RefusalsBeforeARunExitWithTwoAndSayWhy) {
     EXPECT_EQ(r.out, "") << c.args;
   }
   EXPECT_FALSE(std::filesystem::exists("office/LOG")) << "no run was started";
+}
+
+// An export that ended without recording its days (its commit failed, its file could
+// not take its name) lists none of the days it logged on the way as exported.
+TEST(RunReport, AnAbandonedExportListsNoDayAsExported) {
+  std::vector<std::string> log = {
+      "Exportation des ventes du 01/06/2010 au 30/06/2010 dans le fichier /out/VTE.CSV",
+      "Exportation de la journée : 04/06/2010 Magasin : 12",
+      "Exportation de la journée : 05/06/2010 Magasin : 12",
+      "Erreur d'enregistrement des journées exportées : disk full",
+  };
+  EXPECT_EQ(app::log_facts(log)["days_exported"].size(), 2u) << "the last line is not the end of the run";
+  log.push_back("Exportation abandonnée : aucune journée n'est enregistrée comme exportée");
+  nlohmann::json facts = app::log_facts(log);
+  EXPECT_TRUE(facts["days_exported"].empty());
+  EXPECT_EQ(facts["errors"].size(), 1u);
 }
 
 TEST_F(CommandLine, EveryRunCommandPrintsOneJsonObject) {
