@@ -31,6 +31,10 @@ int64_t code_number(std::string_view text) {
   return v;
 }
 
+// A member's name or first name: its control characters blanked first, then its trailing
+// blanks dropped, so that a name ending in a line break ends where its letters do.
+std::string name_field(std::string_view field) { return csv_field(clip(blank_controls(field))); }
+
 // An amount in hundredths, as a signed 32-bit value.
 int32_t hundredths(int64_t units) { return static_cast<int32_t>(units); }
 
@@ -127,7 +131,7 @@ void DayWriter::write_ticket() {
   }
   look_up_member();
   emit("D;" + FORMAT(DEB.CAISSE, "@n02") + ";" + FORMAT(DEB.NO_TICKET, "@n010") + ";" +
-       std::to_string(MEM.NO_CARTE.units) + ";" + csv_field(MEM.NOM.clipped()) + ";" + csv_field(MEM.PRENOM.clipped()));
+       std::to_string(MEM.NO_CARTE.units) + ";" + name_field(MEM.NOM.view()) + ";" + name_field(MEM.PRENOM.view()));
   if (!write_detail_lines()) return;
   // Step 4.7: change given, written with its sign reversed.
   if (DEB.RENDU.units != 0) {
