@@ -61,6 +61,11 @@ std::string from_launch_folder(const std::string& path) {
   return p.is_absolute() ? path : (std::filesystem::path(launch_folder()) / p).lexically_normal().string();
 }
 
+std::string table_name(const host::RecordFile& file) {
+  std::string name = file.name(), storage = file.schema().storage;
+  return storage == name ? name : name + " (table " + storage + ")";
+}
+
 std::string shown_path(const std::string& host_path) {
   std::string native = host::native_path(host_path);
   if (!native.empty() && native[0] == '/') return native;

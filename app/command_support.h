@@ -9,6 +9,7 @@
 
 #include "app/module_loader.h"
 #include "app/run_report.h"
+#include "host/store/record_file.h"
 #include "host/window/headless.h"
 
 namespace app {
@@ -25,6 +26,10 @@ int to_int(const std::string& s, const char* what, bool& ok);
 // A path typed on the command line, taken from the folder zabowin was started in (before
 // -C changed into the data folder).
 std::string from_launch_folder(const std::string& path);
+
+// A host file as a person finds it in the database: "ENTVTE", "CONTROLEXPORT (table
+// CONTROLE)".
+std::string table_name(const host::RecordFile& file);
 
 // The path a person can open: host paths of the data folder made absolute.
 std::string shown_path(const std::string& host_path);

@@ -37,6 +37,7 @@ struct DayResult {
     kNotRecorded,  // the control values could not be written to CONTROLEXPORT
   };
   Kind kind = kDone;
+  const char* file = "";  // kNotRead: the host file whose read failed
   explicit operator bool() const { return kind == kDone; }
 };
 

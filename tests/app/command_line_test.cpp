@@ -14,6 +14,7 @@
 
 #include "host/store/record_file.h"
 #include "tests/app/run_program.h"
+#include "tests/damaged_database.h"
 #include "tests/export_compta/sales_day_fixture.h"
 #include "tests/other_workstation.h"
 #include "tests/temp_office.h"
@@ -190,6 +191,51 @@ TEST_F(CommandLine, HelpFitsAHundredColumnsAndHasAnExamplePerCommand) {
   }
 }
 
+// A read that fails ends dump and status with exit 1, naming the table and the reason,
+// and nothing on standard output: never part of the records printed as the whole.
+TEST_F(CommandLine, ReadsThatFailAreErrorsAndPrintNoPartialList) {
+  if (testing_support::on_postgresql()) GTEST_SKIP() << "damages zabowin.db";
+  // 2,000 exported days of store 12, so that ENTVTE and CONTROLE span many pages.
+  json days = json::array(), exported = json::array();
+  for (int d = 0; d < 2000; ++d) {
+    days.push_back({{"NO_ENT", 100 + d}, {"DATE_ENT", 75000 + d}, {"CODE_MAG", 12}, {"ETAT", 2}});
+    exported.push_back({{"NO_ENT", 100 + d}, {"CRC32", 0}, {"LONGUEUR", 0}});
+  }
+  std::ofstream("many.json") << json{{"ENTVTE", days}, {"CONTROLEXPORT", exported}}.dump();
+  ASSERT_EQ(zabowin("-C office load ../many.json").status, 0);
+  Result before = zabowin("-C office status --summary");
+  ASSERT_EQ(before.status, 0) << before.err;
+  ASSERT_NE(before.out.find("2000 x 0"), std::string::npos) << before.out;
+
+  const struct {
+    const char* damaged;  // the table damaged before the commands (each one more)
+    const char* args;
+    const char* says;
+  } cases[] = {
+      {"CONTROLE", "status", "message: Erreur de lecture du fichier CONTROLEXPORT : "},
+      {"CONTROLE", "status --json", "message: Erreur de lecture du fichier CONTROLEXPORT : "},
+      {"CONTROLE", "dump CONTROLEXPORT", "zabowin: cannot read CONTROLEXPORT (table CONTROLE): "},
+      {"ENTVTE", "status --summary", "message: Erreur de lecture du fichier ENTVTE : "},
+      {"ENTVTE", "dump ENTVTE", "zabowin: cannot read ENTVTE: "},
+  };
+  std::string damaged;
+  for (const auto& c : cases) {
+    if (damaged != c.damaged) {
+      std::filesystem::current_path("office");
+      testing_support::damage_middle_of(c.damaged);
+      std::filesystem::current_path("..");
+      damaged = c.damaged;
+    }
+    Result r = zabowin(std::string("-C office ") + c.args);
+    EXPECT_EQ(r.status, 1) << c.args << "\n" << r.out;
+    EXPECT_EQ(r.out, "") << c.args;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << "\n" << r.err;
+    EXPECT_NE(r.err.find("malformed"), std::string::npos) << c.args << "\n" << r.err;
+  }
+  // The tables left whole still read.
+  EXPECT_EQ(zabowin("-C office dump MAGASIN").status, 0);
+}
+
 TEST_F(CommandLine, LogsListsTheRunsNewestFirst) {
   zabowin("-C office export-accounting --from 04/06/2010 --to 04/06/2010 --stores 12 --dir out", "2010-06-06T09:30:15");
   zabowin("-C office export-accounting --from 04/06/2010 --to 04/06/2010 --stores 15 --dir out", "2010-06-06T09:31:00");
@@ -203,6 +249,13 @@ TEST_F(CommandLine, LogsListsTheRunsNewestFirst) {
   Result last = zabowin("-C office logs --last");
   EXPECT_EQ(last.out.rfind("Exportation des ventes\n", 0), 0u) << last.out;
   EXPECT_NE(last.out.find("la mise à jour n'est pas complète"), std::string::npos) << last.out;
+  // A LOG that cannot be read is an error, not a head office without runs.
+  std::filesystem::remove_all("office/LOG");
+  std::ofstream("office/LOG") << "not a folder";
+  Result unreadable = zabowin("-C office logs");
+  EXPECT_EQ(unreadable.status, 1);
+  EXPECT_EQ(unreadable.out, "");
+  EXPECT_NE(unreadable.err.find("cannot read the run logs in "), std::string::npos) << unreadable.err;
 }
 
 }  // namespace
