@@ -84,6 +84,35 @@ int run_outcome(const std::string& log, std::string& final_name) {
   return -1;
 }
 
+bool run_log_whole(const std::string& log) {
+  host::LogHealth health = host::log_health(log);
+  if (health) return true;
+  if (!health.kept)
+    fail("the run's log cannot be written in " + shown_path("LOG") + ": " + health.failure + "; the run did nothing");
+  else
+    fail("the run's log " + shown_path(log) + " could not be written completely: " + health.failure);
+  return false;
+}
+
+bool open_run_log(const std::string& title, std::string& log) {
+  log = host::LOGBOTNAMEFILE(0);
+  host::BOTLOG(title, log);
+  if (host::log_health(log)) return true;
+  host::discard_log(log);
+  return run_log_whole(log);
+}
+
+int close_run_log(const std::string& log, bool errors, std::string& final_name) {
+  if (!run_log_whole(log)) errors = true;
+  final_name = host::status_log_name(log, errors);
+  if (!host::rename_file(log, final_name)) {
+    fail("the run's log " + shown_path(log) + " cannot take its final name: " + host::ERROR());
+    final_name = log;
+    return 1;
+  }
+  return errors ? 1 : 0;
+}
+
 void DayRange::add_to(CLI::App& c, const char* default_text) {
   c.add_option("--from", from, std::string("First sales day (dd/mm/yyyy or yyyy-mm-dd; ") + default_text + ")");
   c.add_option("--to", to, std::string("Last sales day (") + default_text + ")");
@@ -165,10 +194,14 @@ void report_messages(const WindowRun& run, RunReport& report) {
 }
 
 std::string report_outcome(const WindowRun& run, RunReport& report) {
-  std::string log;
-  int outcome = run_outcome(host::current_log(), log);
+  std::string log, current = host::current_log();
+  int outcome = run_outcome(current, log);
   report.log = shown_path(log);
-  report.status = !run.backend->problems().empty() || outcome < 0 ? 2 : outcome;
+  // A log that could not be written is never a run without errors: the run did nothing
+  // (no log to show), or what it did cannot all be read back.
+  bool log_failed = !current.empty() && !run_log_whole(current);
+  if (log_failed && !host::log_health(current).kept) report.log.clear();
+  report.status = !run.backend->problems().empty() ? 2 : log_failed ? 1 : outcome < 0 ? 2 : outcome;
   return log;
 }
 

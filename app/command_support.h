@@ -38,6 +38,19 @@ std::string shown_path(const std::string& host_path);
 // status it stands for (0 or 1), or -1 when no renamed log is found.
 int run_outcome(const std::string& log, std::string& final_name);
 
+// The log of a run the program starts itself (the control, a procedure called), opened
+// as the windows open theirs: a new log with `title` as its first line. False (said on
+// standard error, naming the folder and the reason) when it cannot be written: the run
+// must then do nothing.
+bool open_run_log(const std::string& title, std::string& log);
+// Closes such a log by the run's outcome: "E.INF" when `errors` or when a line could not
+// be written to it (said on standard error), else "O.INF". Returns the exit status (0 or
+// 1); the log's final name goes into `final_name`.
+int close_run_log(const std::string& log, bool errors, std::string& final_name);
+// Says on standard error what went wrong with the run log `log`, if anything: it could
+// not be written (the run then did nothing) or it lacks lines. True when nothing did.
+bool run_log_whole(const std::string& log);
+
 // The options --from, --to and --stores of the commands that work on a range of days.
 struct DayRange {
   std::string from, to, stores;
@@ -77,7 +90,8 @@ WindowRun run_window(const Module& module, const char* procedure, const std::str
 // The window's message boxes into `report`.
 void report_messages(const WindowRun& run, RunReport& report);
 // The run's log and outcome into `report`: the exit status is 2 when the script had
-// problems or no log was renamed. Returns the log's final name (a host path).
+// problems or no log was made, 1 when the run had errors or its log could not be written
+// (whole). Returns the log's final name (a host path).
 std::string report_outcome(const WindowRun& run, RunReport& report);
 
 }  // namespace app

@@ -33,11 +33,22 @@ void run_control(const Module& m, QWidget* parent) {
   if (file.isEmpty()) return;
   std::string log = host::LOGBOTNAMEFILE(0);
   host::BOTLOG(host::cp("Contrôle des exportations des ventes"), log);
+  // Without its log the control does not run: nobody could learn what it did.
+  if (host::LogHealth health = host::log_health(log); !health) {
+    host::discard_log(log);
+    QMessageBox::warning(parent, QString::fromUtf8("Contrôle des exportations comptables"),
+                         QString::fromUtf8("Le journal du traitement ne peut pas être écrit dans le dossier LOG : %1\n"
+                                           "Le contrôle n'a pas lieu.")
+                             .arg(QString::fromStdString(health.failure)));
+    return;
+  }
   uint8_t error = 0;
   uint8_t tmag[1000] = {};
   m.controlexportvte(&error, tmag, 0, host::from_utf8_lossy(file.toStdString()).c_str());
-  host::rename_file(log, host::status_log_name(log, error == 1));
-  if (error == 1) host::START(host::REGARDER_ERREUR, "35000");
+  // A log that lacks lines makes a run with errors.
+  bool errors = error == 1 || !host::log_health(log);
+  host::rename_file(log, host::status_log_name(log, errors));
+  if (errors) host::START(host::REGARDER_ERREUR, "35000");
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "host/store/write_run.h"
 #include "host/window/window.h"
 #include "plugin/procedures.h"
+#include "plugin/run_steps.h"
 #include "plugin/store_selection.h"
 #include "plugin/window_buttons.h"
 
@@ -399,6 +400,7 @@ void ExportWindow::export_run() {
   s_.MYERROR = 0;
   s_.NOMFILELOG = LOGBOTNAMEFILE(0);
   BOTLOG("Exportation des ventes", s_.NOMFILELOG.clipped());
+  if (!run_log_started(s_.NOMFILELOG.clipped())) return;
   // The run holds the records from the choice of its file name on: an export of another
   // workstation in the same second would pick the same name.
   WriteRun run;
@@ -417,6 +419,8 @@ void ExportWindow::export_run() {
     }
   }
   std::string log(s_.NOMFILELOG.clipped());
+  // A log that lacks lines makes a run with errors: what it did cannot all be read back.
+  if (!log_health(log)) s_.MYERROR = 1;
   rename_file(log, status_log_name(log, s_.MYERROR == 1));
   if (s_.MYERROR == 1) START(REGARDER_ERREUR, "35000");
   BRW1_FILLQUEUE();

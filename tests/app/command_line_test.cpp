@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -234,6 +235,40 @@ TEST_F(CommandLine, ReadsThatFailAreErrorsAndPrintNoPartialList) {
   }
   // The tables left whole still read.
   EXPECT_EQ(zabowin("-C office dump MAGASIN").status, 0);
+}
+
+// A run whose log cannot be written does nothing and exits 1, saying which folder and
+// why: no file, no record changed, no empty log passing for a success.
+TEST_F(CommandLine, ARunThatCannotWriteItsLogDoesNothing) {
+  Result made = zabowin("-C office export-interchange --date 05/06/2010 --days 2 --stores 12 --map 12=112 --dir out");
+  ASSERT_EQ(made.status, 0) << made.err;
+  std::string vten = std::filesystem::directory_iterator("out")->path().string();
+  auto folder = [] {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator("out")) names.insert(e.path().filename().string());
+    return names;
+  };
+  std::set<std::string> files = folder();
+  std::string states = zabowin("-C office status --json").out, tickets = zabowin("-C office dump DEBIT").out;
+  std::filesystem::remove_all("office/LOG");
+  std::ofstream("office/LOG") << "not a folder";
+  std::string here = std::filesystem::current_path().string();
+  for (const std::string& args : std::vector<std::string>{
+           "export-accounting --from 04/06/2010 --to 05/06/2010 --stores 12 --dir out",
+        "export-interchange --date 05/06/2010 --days 2 --stores 12 --map 12=112 --dir out",
+        "export-dxr --id F1 --company S2K --date 05/06/2010 --stores 12 --map 12=1 --dir out",
+        "import " + vten + " --rfs 12", "control --file ctl.csv --stores 12"}) {
+    Result r = zabowin("-C office " + args);
+    EXPECT_EQ(r.status, 1) << args << "\n" << r.out << r.err;
+    EXPECT_NE(r.err.find("the run's log cannot be written in " + here + "/office/LOG: Not a directory; the run did "
+                         "nothing"),
+              std::string::npos)
+        << args << "\n" << r.err;
+  }
+  EXPECT_EQ(folder(), files);
+  EXPECT_FALSE(std::filesystem::exists("ctl.csv"));
+  EXPECT_EQ(zabowin("-C office status --json").out, states);
+  EXPECT_EQ(zabowin("-C office dump DEBIT").out, tickets);
 }
 
 TEST_F(CommandLine, LogsListsTheRunsNewestFirst) {
