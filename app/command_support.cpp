@@ -113,6 +113,23 @@ int close_run_log(const std::string& log, bool errors, std::string& final_name) 
   return errors ? 1 : 0;
 }
 
+int window_runs_status(size_t logs_before) {
+  std::vector<std::string> logs = host::named_logs();
+  int status = 0;
+  for (size_t i = logs_before; i < logs.size(); ++i) {
+    if (!run_log_whole(logs[i])) {
+      status = 1;
+      continue;
+    }
+    std::string final_name;
+    int outcome = run_outcome(logs[i], final_name);
+    if (outcome == 1) fail("the run logged in " + shown_path(final_name) + " ended with errors");
+    if (outcome < 0) fail("the run logged in " + shown_path(final_name) + " did not end (its log has no final name)");
+    if (outcome != 0) status = 1;
+  }
+  return status;
+}
+
 void DayRange::add_to(CLI::App& c, const char* default_text) {
   c.add_option("--from", from, std::string("First sales day (dd/mm/yyyy or yyyy-mm-dd; ") + default_text + ")");
   c.add_option("--to", to, std::string("Last sales day (") + default_text + ")");

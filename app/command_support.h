@@ -47,6 +47,10 @@ bool open_run_log(const std::string& title, std::string& log);
 // be written to it (said on standard error), else "O.INF". Returns the exit status (0 or
 // 1); the log's final name goes into `final_name`.
 int close_run_log(const std::string& log, bool errors, std::string& final_name);
+// The exit status of the runs made in a window while it was open (the logs named since
+// `logs_before` logs were): 1 when one of them ended with errors (E.INF), was left
+// without its final name or could not be written (each said on standard error), else 0.
+int window_runs_status(size_t logs_before);
 // Says on standard error what went wrong with the run log `log`, if anything: it could
 // not be written (the run then did nothing) or it lacks lines. True when nothing did.
 bool run_log_whole(const std::string& log);

@@ -257,7 +257,8 @@ TEST_F(CommandLine, ARunThatCannotWriteItsLogDoesNothing) {
            "export-accounting --from 04/06/2010 --to 05/06/2010 --stores 12 --dir out",
         "export-interchange --date 05/06/2010 --days 2 --stores 12 --map 12=112 --dir out",
         "export-dxr --id F1 --company S2K --date 05/06/2010 --stores 12 --map 12=1 --dir out",
-        "import " + vten + " --rfs 12", "control --file ctl.csv --stores 12"}) {
+        "import " + vten + " --rfs 12", "control --file ctl.csv --stores 12",
+        "call EXPORTVENTE 2010-06-05 1 12 ../out 12=7", "call IMPORTVENTE ../" + vten + " 12 0 0 0 0"}) {
     Result r = zabowin("-C office " + args);
     EXPECT_EQ(r.status, 1) << args << "\n" << r.out << r.err;
     EXPECT_NE(r.err.find("the run's log cannot be written in " + here + "/office/LOG: Not a directory; the run did "
@@ -269,6 +270,47 @@ TEST_F(CommandLine, ARunThatCannotWriteItsLogDoesNothing) {
   EXPECT_FALSE(std::filesystem::exists("ctl.csv"));
   EXPECT_EQ(zabowin("-C office status --json").out, states);
   EXPECT_EQ(zabowin("-C office dump DEBIT").out, tickets);
+}
+
+// call and open end as any run does: the log closed by the outcome (never left under its
+// running name, to be closed later as interrupted), and exit 1 after a run with errors.
+TEST_F(CommandLine, CallAndOpenEndAsTheirRunEnded) {
+  std::ofstream("office/unmapped.txt") << "set DATEV 05/06/2010\nset ENJOUR 1\nuntick ESELMAG\npress BUTTON4\n"
+                                          "type EDIT 15\nkey EDIT Tab\ntype EDIT 7\nkey EDIT Tab\npress OKBUTTON\n"
+                                          "set DOSSIER ../out\npress OKBUTTON\nclose\n";
+  const struct {
+    const char* args;
+    int status;
+    const char* log_ends;
+  } cases[] = {
+      {"call EXPORTVENTE 2010-06-05 1 12 ../out 12=7", 0, "O.INF"},
+      {"call EXPORTVENTE 2010-06-05 1 12 ../out 15=7", 1, "E.INF"},  // store 12 has no mapping
+      {"call EXPORTVENTESPORT2000 2010-06-05 1 12 ../out 12=7 F1 S2K", 0, "O.INF"},
+      {"call CONTROLEXPORTVTE ctl.csv 12", 0, "O.INF"},
+      {"call IMPORTVENTE missing.txt 12 0 0 0 0", 1, "E.INF"},
+      {"open GENERATIONDESFICHIER --script unmapped.txt", 1, "E.INF"},
+  };
+  auto logs = [] {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator("office/LOG")) names.insert(e.path().filename().string());
+    return names;
+  };
+  std::filesystem::create_directories("office/LOG");
+  for (const auto& c : cases) {
+    std::set<std::string> before = logs();
+    Result r = zabowin(std::string("-C office ") + c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out << r.err;
+    std::vector<std::string> made;
+    for (const std::string& name : logs())
+      if (!before.count(name)) made.push_back(name);
+    ASSERT_EQ(made.size(), 1u) << c.args;
+    EXPECT_EQ(made[0].substr(made[0].size() - 5), c.log_ends) << c.args;
+    if (std::string(c.args).rfind("call", 0) == 0)
+      EXPECT_NE(r.out.find("Log: LOG/" + made[0]), std::string::npos) << r.out;
+    else
+      EXPECT_EQ(r.err, "zabowin: the run logged in " + std::filesystem::current_path().string() + "/office/LOG/" +
+                           made[0] + " ended with errors\n");
+  }
 }
 
 TEST_F(CommandLine, LogsListsTheRunsNewestFirst) {
