@@ -126,6 +126,25 @@ TEST_F(CommandLine, OneOffOptionsLeaveTheSavedSettingsAlone) {
   }
 }
 
+// Settings that cannot be read back whole (here UTF-16) are never replaced by a save: the
+// command exits 1 naming the file, which stays as it was.
+TEST_F(CommandLine, ASaveNeverReplacesSettingsItCannotRead) {
+  const std::string utf16("\xFF\xFE[\0D\0a\0t\0a\0]\0\r\0\n\0", 16);
+  std::ofstream("office/zabowin.ini", std::ios::binary) << utf16;
+  std::ofstream("close.txt") << "close\n";
+  std::string here = std::filesystem::current_path().string();
+  for (const char* args : {"export-accounting --from 04/06/2010 --to 04/06/2010 --stores 12 --dir out --save",
+                           "open EXPORTVTEW --script ../close.txt"}) {
+    Result r = zabowin(std::string("-C office ") + args);
+    EXPECT_EQ(r.status, 1) << args << "\n" << r.err;
+    EXPECT_NE(r.err.find("zabowin: the settings were not saved: " + here +
+                         "/office/zabowin.ini holds NUL bytes (UTF-16 or binary)"),
+              std::string::npos)
+        << args << "\n" << r.err;
+    EXPECT_EQ(file("office/zabowin.ini"), utf16) << args;
+  }
+}
+
 TEST_F(CommandLine, ADryRunListsWhatItWouldDeleteAndChangesNothing) {
   // Ticket 1 of store 12, till 1, on 5 June, then a ticket of till 2: ticket 2 of till 1
   // (stored) would be deleted by the group's clean-up.
