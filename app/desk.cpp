@@ -192,8 +192,9 @@ void Desk::show_log(QTreeWidgetItem* item) {
   if (item->text(3).isEmpty()) return;  // the row saying that LOG cannot be read
   QFile file("LOG/" + item->text(3));
   if (!file.open(QIODevice::ReadOnly)) {
-    QMessageBox::warning(this, item->text(3),
-                         QString::fromUtf8("Le journal %1 ne peut pas être lu : %2").arg(item->text(3), file.errorString()));
+    QMessageBox::warning(
+        this, item->text(3),
+        QString::fromUtf8("Le journal %1 ne peut pas être lu : %2").arg(item->text(3), file.errorString()));
     return;
   }
   auto* viewer = new QDialog(this);

@@ -69,8 +69,8 @@ int print_run_logs(bool last_only) {
     }
     std::ifstream in("LOG/" + logs.front().name, std::ios::binary);
     if (!in) {
-      std::cerr << "zabowin: cannot read the log " << shown_path(host::from_utf8_lossy("LOG/" + logs.front().name)) << ": "
-                << std::strerror(errno) << "\n";
+      std::cerr << "zabowin: cannot read the log " << shown_path(host::from_utf8_lossy("LOG/" + logs.front().name))
+                << ": " << std::strerror(errno) << "\n";
       return 1;
     }
     std::cout << in.rdbuf();

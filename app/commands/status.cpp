@@ -117,7 +117,7 @@ bool StatusCommand::take_row(const host::ListRow& row, nlohmann::json& out) {
                    {"icon", icon}});
   } else if (!summary_) {
     listing_ << (store < 1000 ? host::FORMAT(store, "@n03") : std::to_string(store)) << "  " << host::iso_date(date)
-              << "  " << icon << "  " << (icon >= 0 && icon <= 5 ? kLegends[icon] : "?") << "\n";
+             << "  " << icon << "  " << (icon >= 0 && icon <= 5 ? kLegends[icon] : "?") << "\n";
   }
   return true;
 }

@@ -37,7 +37,7 @@ std::string& current() {
 
 // What became of each log this process named or wrote to (keyed by its path as given).
 struct LogState {
-  bool kept = true;  // false: never created, or discarded
+  bool kept = true;     // false: never created, or discarded
   std::string failure;  // the first creation or write that failed, with the system's reason
 };
 

@@ -222,7 +222,8 @@ bool PUTINI(std::string_view section, std::string_view key, std::string_view val
   // lose the rest.
   std::string old_text;
   if (int err = read_whole(path, old_text); err != 0 && err != ENOENT)
-    return put_failed(file, kAccessDenied, std::string("cannot be read (") + std::strerror(err) + "); it is left as it is");
+    return put_failed(file, kAccessDenied,
+                      std::string("cannot be read (") + std::strerror(err) + "); it is left as it is");
   if (std::string why = unparsed(old_text); !why.empty())
     return put_failed(file, kFileSystemError, why + ": it is not settings this program can read, and is left as it is");
   CSimpleIniA ini;

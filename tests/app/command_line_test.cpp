@@ -140,7 +140,8 @@ TEST_F(CommandLine, ASaveNeverReplacesSettingsItCannotRead) {
     EXPECT_NE(r.err.find("zabowin: the settings were not saved: " + here +
                          "/office/zabowin.ini holds NUL bytes (UTF-16 or binary)"),
               std::string::npos)
-        << args << "\n" << r.err;
+        << args << "\n"
+        << r.err;
     EXPECT_EQ(file("office/zabowin.ini"), utf16) << args;
   }
 }
@@ -274,16 +275,17 @@ TEST_F(CommandLine, ARunThatCannotWriteItsLogDoesNothing) {
   std::string here = std::filesystem::current_path().string();
   for (const std::string& args : std::vector<std::string>{
            "export-accounting --from 04/06/2010 --to 05/06/2010 --stores 12 --dir out",
-        "export-interchange --date 05/06/2010 --days 2 --stores 12 --map 12=112 --dir out",
-        "export-dxr --id F1 --company S2K --date 05/06/2010 --stores 12 --map 12=1 --dir out",
-        "import " + vten + " --rfs 12", "control --file ctl.csv --stores 12",
-        "call EXPORTVENTE 2010-06-05 1 12 ../out 12=7", "call IMPORTVENTE ../" + vten + " 12 0 0 0 0"}) {
+           "export-interchange --date 05/06/2010 --days 2 --stores 12 --map 12=112 --dir out",
+           "export-dxr --id F1 --company S2K --date 05/06/2010 --stores 12 --map 12=1 --dir out",
+           "import " + vten + " --rfs 12", "control --file ctl.csv --stores 12",
+           "call EXPORTVENTE 2010-06-05 1 12 ../out 12=7", "call IMPORTVENTE ../" + vten + " 12 0 0 0 0"}) {
     Result r = zabowin("-C office " + args);
     EXPECT_EQ(r.status, 1) << args << "\n" << r.out << r.err;
-    EXPECT_NE(r.err.find("the run's log cannot be written in " + here + "/office/LOG: Not a directory; the run did "
-                         "nothing"),
-              std::string::npos)
-        << args << "\n" << r.err;
+    EXPECT_NE(
+        r.err.find("the run's log cannot be written in " + here + "/office/LOG: Not a directory; the run did nothing"),
+        std::string::npos)
+        << args << "\n"
+        << r.err;
   }
   EXPECT_EQ(folder(), files);
   EXPECT_FALSE(std::filesystem::exists("ctl.csv"));

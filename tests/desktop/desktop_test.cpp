@@ -496,7 +496,8 @@ TEST_F(Desktop, TheDeskJournalListsTheRunsWithTheirOutcome) {
   desk.refresh();
   ASSERT_EQ(journal->topLevelItemCount(), 1);
   EXPECT_EQ(journal->topLevelItem(0)->text(1).toStdString(), "Illisible");
-  EXPECT_TRUE(journal->topLevelItem(0)->text(2).startsWith(QString::fromUtf8("Le journal des traitements ne peut pas être lu")))
+  EXPECT_TRUE(
+      journal->topLevelItem(0)->text(2).startsWith(QString::fromUtf8("Le journal des traitements ne peut pas être lu")))
       << journal->topLevelItem(0)->text(2).toStdString();
 }
 

@@ -221,8 +221,7 @@ TEST_F(DxrExport, ControlCharactersOfTheStoreBecomeBlanks) {
     EXPECT_EQ(file.size(), 2 * 130u + 6 * 136u + 22u) << c.designation;
     EXPECT_EQ(records[0].substr(20, 64), pad(c.designation, 64));
     EXPECT_EQ(records[1].substr(26, 64), pad(c.designation, 64));
-    for (const std::string& r : records)
-      EXPECT_EQ(std::count_if(r.begin(), r.end(), is_control), 0) << c.designation;
+    for (const std::string& r : records) EXPECT_EQ(std::count_if(r.begin(), r.end(), is_control), 0) << c.designation;
   }
 }
 

@@ -71,7 +71,9 @@ TEST_F(IniTest, AFileItCannotReadWholeIsNeverReplaced) {
     const char* reason;  // nullptr: the write goes through
   } cases[] = {
       {"\xFF\xFE[\0W\0]\0\r\0\n\0k\0=\0v\0"s, "holds NUL bytes (UTF-16 or binary)"},
-      {"\x7F" "ELF\x02\x01\x01\0\0\0"s, "holds NUL bytes (UTF-16 or binary)"},
+      {"\x7F"
+       "ELF\x02\x01\x01\0\0\0"s,
+       "holds NUL bytes (UTF-16 or binary)"},
       {"[W]\nk=\xE9t\xE9\n", "is not UTF-8 text"},
       {"[W]\nk=v\nstray words\n", "has a line 3 that is neither a [section], a key=value nor a comment"},
       {"\xEF\xBB\xBF; kept\n\n[W]\r\nk = v\r\n# too\n[Other]\nx=1\n", nullptr},
