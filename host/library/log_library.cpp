@@ -115,7 +115,8 @@ std::string new_log_name() {
   std::string stem = "LOG/" + FORMAT(TODAY(), "@d012") + "-" + FORMAT(CLOCK(), "@t05") + "-";
   for (int seq = 1;; ++seq) {
     std::string base = stem + FORMAT(seq, "@n03") + "_";
-    // Nor one this process gave before: a log that could not be written may be gone.
+    // A name is passed over when a renamed log has it, or when this process gave it
+    // before: a log that could not be written may be gone from the folder.
     std::string path = base + "1.TXT";
     if (file_exists(base + "E.INF") || file_exists(base + "O.INF") || log_states().count(path)) continue;
     int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
@@ -138,9 +139,8 @@ void make_current(std::string path) {
 }
 
 // Appends a line; a log that cannot be written is reported on stderr (once per file), so
-// that a run's events are never dropped without a word.
-// The failure is kept for log_health(): a run whose log lacks lines must not pass for
-// a success.
+// that a run's events are never dropped without a word, and the failure is kept for
+// log_health(): a run whose log lacks lines must not pass for a success.
 void append(const std::string& path, std::string_view text) {
   // A log never created or discarded takes no lines: a line would create it again.
   if (auto known = log_states().find(path); known != log_states().end() && !known->second.kept) return;
