@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 
 #include "app/command.h"
+#include "app/command_support.h"
 #include "host/runtime/ini.h"
 #include "host/store/database_location.h"
 
@@ -59,7 +61,18 @@ void CommandLine::add_to(CLI::App& cli) {
   }
 }
 
-int CommandLine::run() { return chosen_ ? chosen_->run() : 2; }
+int CommandLine::run() {
+  if (!chosen_) return 2;
+  int status = chosen_->run();
+  // The windows write their settings when they close and go on whatever the outcome: a
+  // setting that could not be saved makes the command's outcome an error.
+  if (host::IniWriteFailure failure = host::take_ini_write_failure()) {
+    std::string file = std::filesystem::path(shown_path(failure.file)).lexically_normal().string();
+    fail("the settings were not saved: " + file + " " + failure.reason);
+    if (status == 0) status = 1;
+  }
+  return status;
+}
 
 int run_command_line(const std::vector<std::string>& arguments) {
   CLI::App cli{"zabowin"};

@@ -61,6 +61,11 @@ std::string from_launch_folder(const std::string& path) {
   return p.is_absolute() ? path : (std::filesystem::path(launch_folder()) / p).lexically_normal().string();
 }
 
+std::string table_name(const host::RecordFile& file) {
+  std::string name = file.name(), storage = file.schema().storage;
+  return storage == name ? name : name + " (table " + storage + ")";
+}
+
 std::string shown_path(const std::string& host_path) {
   std::string native = host::native_path(host_path);
   if (!native.empty() && native[0] == '/') return native;
@@ -77,6 +82,52 @@ int run_outcome(const std::string& log, std::string& final_name) {
   }
   final_name = log;
   return -1;
+}
+
+bool run_log_whole(const std::string& log) {
+  host::LogHealth health = host::log_health(log);
+  if (health) return true;
+  if (!health.kept)
+    fail("the run's log cannot be written in " + shown_path("LOG") + ": " + health.failure + "; the run did nothing");
+  else
+    fail("the run's log " + shown_path(log) + " could not be written completely: " + health.failure);
+  return false;
+}
+
+bool open_run_log(const std::string& title, std::string& log) {
+  log = host::LOGBOTNAMEFILE(0);
+  host::BOTLOG(title, log);
+  if (host::log_health(log)) return true;
+  host::discard_log(log);
+  return run_log_whole(log);
+}
+
+int close_run_log(const std::string& log, bool errors, std::string& final_name) {
+  if (!run_log_whole(log)) errors = true;
+  final_name = host::status_log_name(log, errors);
+  if (!host::rename_file(log, final_name)) {
+    fail("the run's log " + shown_path(log) + " cannot take its final name: " + host::ERROR());
+    final_name = log;
+    return 1;
+  }
+  return errors ? 1 : 0;
+}
+
+int window_runs_status(size_t logs_before) {
+  std::vector<std::string> logs = host::named_logs();
+  int status = 0;
+  for (size_t i = logs_before; i < logs.size(); ++i) {
+    if (!run_log_whole(logs[i])) {
+      status = 1;
+      continue;
+    }
+    std::string final_name;
+    int outcome = run_outcome(logs[i], final_name);
+    if (outcome == 1) fail("the run logged in " + shown_path(final_name) + " ended with errors");
+    if (outcome < 0) fail("the run logged in " + shown_path(final_name) + " did not end (its log has no final name)");
+    if (outcome != 0) status = 1;
+  }
+  return status;
 }
 
 void DayRange::add_to(CLI::App& c, const char* default_text) {
@@ -160,10 +211,14 @@ void report_messages(const WindowRun& run, RunReport& report) {
 }
 
 std::string report_outcome(const WindowRun& run, RunReport& report) {
-  std::string log;
-  int outcome = run_outcome(host::current_log(), log);
+  std::string log, current = host::current_log();
+  int outcome = run_outcome(current, log);
   report.log = shown_path(log);
-  report.status = !run.backend->problems().empty() || outcome < 0 ? 2 : outcome;
+  // A log that could not be written is never a run without errors: the run did nothing
+  // (no log to show), or what it did cannot all be read back.
+  bool log_failed = !current.empty() && !run_log_whole(current);
+  if (log_failed && !host::log_health(current).kept) report.log.clear();
+  report.status = !run.backend->problems().empty() ? 2 : log_failed ? 1 : outcome < 0 ? 2 : outcome;
   return log;
 }
 

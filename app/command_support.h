@@ -9,6 +9,7 @@
 
 #include "app/module_loader.h"
 #include "app/run_report.h"
+#include "host/store/record_file.h"
 #include "host/window/headless.h"
 
 namespace app {
@@ -26,12 +27,33 @@ int to_int(const std::string& s, const char* what, bool& ok);
 // -C changed into the data folder).
 std::string from_launch_folder(const std::string& path);
 
+// A host file as a person finds it in the database: "ENTVTE", "CONTROLEXPORT (table
+// CONTROLE)".
+std::string table_name(const host::RecordFile& file);
+
 // The path a person can open: host paths of the data folder made absolute.
 std::string shown_path(const std::string& host_path);
 
 // The run log's final name: `log` with its "O.INF" or "E.INF" ending. Returns the exit
 // status it stands for (0 or 1), or -1 when no renamed log is found.
 int run_outcome(const std::string& log, std::string& final_name);
+
+// The log of a run the program starts itself (the control, a procedure called), opened
+// as the windows open theirs: a new log with `title` as its first line. False (said on
+// standard error, naming the folder and the reason) when it cannot be written: the run
+// must then do nothing.
+bool open_run_log(const std::string& title, std::string& log);
+// Closes such a log by the run's outcome: "E.INF" when `errors` or when a line could not
+// be written to it (said on standard error), else "O.INF". Returns the exit status (0 or
+// 1); the log's final name goes into `final_name`.
+int close_run_log(const std::string& log, bool errors, std::string& final_name);
+// The exit status of the runs made in a window while it was open (the logs named since
+// `logs_before` logs were): 1 when one of them ended with errors (E.INF), was left
+// without its final name or could not be written (each said on standard error), else 0.
+int window_runs_status(size_t logs_before);
+// Says on standard error what went wrong with the run log `log`, if anything: it could
+// not be written (the run then did nothing) or it lacks lines. True when nothing did.
+bool run_log_whole(const std::string& log);
 
 // The options --from, --to and --stores of the commands that work on a range of days.
 struct DayRange {
@@ -72,7 +94,8 @@ WindowRun run_window(const Module& module, const char* procedure, const std::str
 // The window's message boxes into `report`.
 void report_messages(const WindowRun& run, RunReport& report);
 // The run's log and outcome into `report`: the exit status is 2 when the script had
-// problems or no log was renamed. Returns the log's final name (a host path).
+// problems or no log was made, 1 when the run had errors or its log could not be written
+// (whole). Returns the log's final name (a host path).
 std::string report_outcome(const WindowRun& run, RunReport& report);
 
 }  // namespace app

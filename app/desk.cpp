@@ -9,6 +9,7 @@
 #include "app/command.h"
 #include "app/module_loader.h"
 #include "host/base/cp1252.h"
+#include "host/base/error_state.h"
 #include "host/library/data_library.h"
 #include "host/library/log_library.h"
 #include "host/library/network_library.h"
@@ -32,11 +33,22 @@ void run_control(const Module& m, QWidget* parent) {
   if (file.isEmpty()) return;
   std::string log = host::LOGBOTNAMEFILE(0);
   host::BOTLOG(host::cp("Contrôle des exportations des ventes"), log);
+  // Without its log the control does not run: nobody could learn what it did.
+  if (host::LogHealth health = host::log_health(log); !health) {
+    host::discard_log(log);
+    QMessageBox::warning(parent, QString::fromUtf8("Contrôle des exportations comptables"),
+                         QString::fromUtf8("Le journal du traitement ne peut pas être écrit dans le dossier LOG : %1\n"
+                                           "Le contrôle n'a pas lieu.")
+                             .arg(QString::fromStdString(health.failure)));
+    return;
+  }
   uint8_t error = 0;
   uint8_t tmag[1000] = {};
   m.controlexportvte(&error, tmag, 0, host::from_utf8_lossy(file.toStdString()).c_str());
-  host::rename_file(log, host::status_log_name(log, error == 1));
-  if (error == 1) host::START(host::REGARDER_ERREUR, "35000");
+  // A log that lacks lines makes a run with errors.
+  bool errors = error == 1 || !host::log_health(log);
+  host::rename_file(log, host::status_log_name(log, errors));
+  if (errors) host::START(host::REGARDER_ERREUR, "35000");
 }
 
 }  // namespace
@@ -85,17 +97,31 @@ void Desk::refresh() {
       (server.empty() ? QString() : QString::fromUtf8(" — ") + QString::fromUtf8(host::shown_url(server).c_str())));
   journal_->clear();
   std::vector<host::FolderEntry> logs = host::list_folder("LOG/*_*.*");
+  // No LOG folder: no run yet. A folder that cannot be read leaves the journal with one
+  // row saying why, never an empty or partial list that looks like the runs.
+  if (host::ERRORCODE() != 0 && host::ERRORCODE() != host::kFileNotFound) {
+    auto* item = new QTreeWidgetItem(
+        {QString(), QString::fromUtf8("Illisible"),
+         QString::fromUtf8("Le journal des traitements ne peut pas être lu : ") + qt(host::ERROR()), QString()});
+    item->setIcon(1, error_icon_);
+    journal_->addTopLevelItem(item);
+    logs.clear();
+  }
   std::sort(logs.begin(), logs.end(), [](const auto& a, const auto& b) { return a.name > b.name; });
   for (const host::FolderEntry& log : logs) {
     QString name = qt(log.name);
     bool ok = name.endsWith("O.INF"), errors = name.endsWith("E.INF");
     QFile file("LOG/" + name);
-    QString title = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readLine()).trimmed() : QString();
+    // A log that cannot be read shows why in place of its title, with the error icon.
+    bool readable = file.open(QIODevice::ReadOnly);
+    QString title = readable ? QString::fromUtf8(file.readLine()).trimmed()
+                             : QString::fromUtf8("Journal illisible : ") + file.errorString();
     QString when = name.left(15);
     when = when.left(4) + "-" + when.mid(4, 2) + "-" + when.mid(6, 2) + " " + when.mid(9, 2) + ":" + when.mid(11, 2) +
            ":" + when.mid(13, 2);
-    auto* item = new QTreeWidgetItem({when, ok ? "OK" : errors ? "Erreurs" : "En cours", title, name});
-    item->setIcon(1, ok ? ok_icon_ : errors ? error_icon_ : running_icon_);
+    QString outcome = !readable ? QString::fromUtf8("Illisible") : ok ? "OK" : errors ? "Erreurs" : "En cours";
+    auto* item = new QTreeWidgetItem({when, outcome, title, name});
+    item->setIcon(1, !readable ? error_icon_ : ok ? ok_icon_ : errors ? error_icon_ : running_icon_);
     journal_->addTopLevelItem(item);
   }
   for (int c = 0; c < journal_->columnCount(); ++c) journal_->resizeColumnToContents(c);
@@ -163,8 +189,14 @@ void Desk::open_office() {
 }
 
 void Desk::show_log(QTreeWidgetItem* item) {
+  if (item->text(3).isEmpty()) return;  // the row saying that LOG cannot be read
   QFile file("LOG/" + item->text(3));
-  if (!file.open(QIODevice::ReadOnly)) return;
+  if (!file.open(QIODevice::ReadOnly)) {
+    QMessageBox::warning(
+        this, item->text(3),
+        QString::fromUtf8("Le journal %1 ne peut pas être lu : %2").arg(item->text(3), file.errorString()));
+    return;
+  }
   auto* viewer = new QDialog(this);
   viewer->setObjectName("LOGVIEW");
   viewer->setAttribute(Qt::WA_DeleteOnClose);

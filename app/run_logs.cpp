@@ -1,12 +1,16 @@
 #include "app/run_logs.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "app/command_support.h"
 #include "host/base/cp1252.h"
+#include "host/base/error_state.h"
 #include "host/runtime/paths.h"
 
 namespace app {
@@ -30,29 +34,45 @@ std::string started(const std::string& name) {
          name.substr(11, 2) + ":" + name.substr(13, 2);
 }
 
-std::vector<RunLog> run_logs() {
-  std::vector<RunLog> logs;
-  for (const host::FolderEntry& e : host::list_folder("LOG/*_*.*")) {
+// The logs, newest first; false (printed) when LOG/ or a log cannot be read: a list
+// without some of the runs is not shown as the list of runs. No LOG/ is no run yet.
+bool run_logs(std::vector<RunLog>& logs) {
+  std::vector<host::FolderEntry> entries = host::list_folder("LOG/*_*.*");
+  if (host::ERRORCODE() != 0 && host::ERRORCODE() != host::kFileNotFound) {
+    std::cerr << "zabowin: cannot read the run logs in " << shown_path("LOG") << ": " << host::ERROR() << "\n";
+    return false;
+  }
+  for (const host::FolderEntry& e : entries) {
     RunLog log{host::to_utf8(e.name), ""};
     std::ifstream in("LOG/" + log.name, std::ios::binary);
-    std::getline(in, log.title);
+    if (!in || (!std::getline(in, log.title) && in.bad())) {
+      std::cerr << "zabowin: cannot read the log " << shown_path("LOG/" + e.name) << ": " << std::strerror(errno)
+                << "\n";
+      return false;
+    }
     logs.push_back(log);
   }
   // Names begin with the date and time: newest first is the reverse order of names.
   std::sort(logs.begin(), logs.end(), [](const RunLog& a, const RunLog& b) { return a.name > b.name; });
-  return logs;
+  return true;
 }
 
 }  // namespace
 
 int print_run_logs(bool last_only) {
-  std::vector<RunLog> logs = run_logs();
+  std::vector<RunLog> logs;
+  if (!run_logs(logs)) return 1;
   if (last_only) {
     if (logs.empty()) {
       std::cerr << "zabowin: no run log in LOG/\n";
       return 1;
     }
     std::ifstream in("LOG/" + logs.front().name, std::ios::binary);
+    if (!in) {
+      std::cerr << "zabowin: cannot read the log " << shown_path(host::from_utf8_lossy("LOG/" + logs.front().name))
+                << ": " << std::strerror(errno) << "\n";
+      return 1;
+    }
     std::cout << in.rdbuf();
     return 0;
   }

@@ -23,7 +23,10 @@ std::string ddmmyyyy(int32_t date) {
 }  // namespace
 
 std::string dxr_designation(int32_t code, std::string_view name, std::string_view city) {
-  return left_aligned(std::to_string(code) + " " + std::string(host::clip(name)) + " " + std::string(host::clip(city)),
+  // A line break or a NUL in a name would split the record or end it early: control
+  // characters become blanks, one each, before the trailing blanks go.
+  return left_aligned(std::to_string(code) + " " + std::string(host::clip(host::blank_controls(name))) + " " +
+                          std::string(host::clip(host::blank_controls(city))),
                       64);
 }
 

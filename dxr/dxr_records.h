@@ -23,7 +23,8 @@ struct DxrTicket {
 
 DxrTicket dxr_ticket(int32_t till, int64_t ticket, int32_t store_code, const std::string& designation, int32_t date,
                      int64_t card, int64_t amount_hundredths);
-// The store designation: code, name and city, left-aligned in 64 characters.
+// The store designation: code, name and city, left-aligned in 64 characters; control
+// characters of the name and the city (CR, LF, NUL, form feed...) become blanks.
 std::string dxr_designation(int32_t code, std::string_view name, std::string_view city);
 std::string dxr_ticket_record(const DxrTicket& t, int32_t time);
 std::string dxr_line_record(const DxrTicket& t, int32_t line_number, int32_t time);

@@ -26,6 +26,7 @@
 #include "host/store/write_run.h"
 #include "host/window/window.h"
 #include "plugin/procedures.h"
+#include "plugin/run_steps.h"
 #include "plugin/store_selection.h"
 #include "plugin/window_buttons.h"
 
@@ -184,6 +185,7 @@ class ExportWindow {
   void BRW1_FILLQUEUE();
   void load_page();
   int day_state();
+  int unreadable(const char* file);
   void handle_event();
   void new_selection();
   void alert_key();
@@ -194,6 +196,11 @@ class ExportWindow {
 
   ExportWindowState s_;
   std::vector<ListEntry> entries_;
+  // A read of the list's records failed since the list was last filled; and the window
+  // has said so since the last filling without one (a failure that lasts is said once,
+  // not again each time the window gets the focus back after the message).
+  bool read_failed_ = false;
+  bool failure_shown_ = false;
   FilesInUse files_;
   Window window_;
 };
@@ -244,18 +251,26 @@ void ExportWindow::read_options() {
 
 // Step 2: the sales days, most recent first. Every day is listed at once; the export
 // state, which costs a checksum of the whole day, is computed only for the rows the list
-// shows, page by page as the user scrolls.
+// shows, page by page as the user scrolls. A read that fails is said in a warning: the
+// list then holds only part of the days, or rows without their state.
 void ExportWindow::BRW1_FILLQUEUE() {
   entries_.clear();
+  if (!read_failed_) failure_shown_ = false;
+  read_failed_ = false;
   std::vector<ListRow> rows;
   ENTVTE.set(EV_K_DATE_MAG);
-  if (ERRORCODE() != 0) StandardWarning(kWarnViewOpenError);
-  for (ENTVTE.next(); ERRORCODE() == 0; ENTVTE.next()) {
-    entries_.push_back({EV.CODE_MAG, EV.DATE_ENT, EV.NO_ENT, ENTVTE.position(EV_K_DATE_MAG)});
-    rows.push_back({ListCell{FORMAT(EV.CODE_MAG, "@n3")}, ListCell{FORMAT(EV.DATE_ENT, "@d06")},
-                    ListCell{std::to_string(EV.NO_ENT)}});
+  if (ERRORCODE() != 0) {
+    read_failed_ = true;
+    if (!failure_shown_) StandardWarning(kWarnViewOpenError, ENTVTE.name());
+    failure_shown_ = true;
+  } else {
+    for (ENTVTE.next(); ERRORCODE() == 0; ENTVTE.next()) {
+      entries_.push_back({EV.CODE_MAG, EV.DATE_ENT, EV.NO_ENT, ENTVTE.position(EV_K_DATE_MAG)});
+      rows.push_back({ListCell{FORMAT(EV.CODE_MAG, "@n3")}, ListCell{FORMAT(EV.DATE_ENT, "@d06")},
+                      ListCell{std::to_string(EV.NO_ENT)}});
+    }
+    if (ERRORCODE() != kRecordNotAvailable) unreadable(ENTVTE.name());
   }
-  if (ERRORCODE() != kRecordNotAvailable) StandardWarning(kWarnRecordFetchError, "ENTVTE");
   window_.set_rows(LIST, std::move(rows));
   load_page();
 }
@@ -281,19 +296,31 @@ void ExportWindow::load_page() {
   window_.display(LIST);
 }
 
-// The export state of the day EV.NO_ENT: the icon of its row.
+// The export state of the day EV.NO_ENT: the icon of its row. Only "not found" is an
+// answer: a day whose records cannot be read has no state to show (a failed read of
+// CONTROLEXPORT is not "never exported").
 int ExportWindow::day_state() {
   ENTVTE.get(EV_K_NO_ENT);
-  if (ERRORCODE() != 0) return 0;
+  if (ERRORCODE() == kRecordNotFound) return 0;  // deleted since the list was filled
+  if (ERRORCODE() != 0) return unreadable(ENTVTE.name());
   EX.NO_ENT = EV.NO_ENT;
   CONTROLEXPORT.get(EX_K_NO_ENT);
-  if (ERRORCODE() != 0) return EV.ETAT == 2 ? 1 : 2;
+  if (ERRORCODE() == kRecordNotFound) return EV.ETAT == 2 ? 1 : 2;
+  if (ERRORCODE() != 0) return unreadable(CONTROLEXPORT.name());
   if (EV.ETAT != 2) return 5;
   s_.CRCVALUE = 0;
-  // A day that cannot be read completely has no state to show.
-  if (!EXPORTADD(s_.CRCVALUE, s_.LONGUEUR, s_.TEST, 1)) return 0;
+  if (DayResult day = EXPORTADD(s_.CRCVALUE, s_.LONGUEUR, s_.TEST, 1); !day) return unreadable(day.file);
   if (s_.CRCVALUE == 0) return 0;
   return s_.CRCVALUE == EX.CRC32 && s_.LONGUEUR == EX.LONGUEUR ? 3 : 4;
+}
+
+// A read of `file` failed (the error state holds why): the row gets no state, and the
+// host's warning says which file and why, unless a failure is already shown.
+int ExportWindow::unreadable(const char* file) {
+  read_failed_ = true;
+  if (!failure_shown_) StandardWarning(kWarnRecordFetchError, file);
+  failure_shown_ = true;
+  return 0;
 }
 
 void ExportWindow::handle_event() {
@@ -373,6 +400,7 @@ void ExportWindow::export_run() {
   s_.MYERROR = 0;
   s_.NOMFILELOG = LOGBOTNAMEFILE(0);
   BOTLOG("Exportation des ventes", s_.NOMFILELOG.clipped());
+  if (!run_log_started(s_.NOMFILELOG.clipped())) return;
   std::string path = export_file_name(s_.DOSSIER.clipped());
   // Runs started within the same second would share a file name: wait for the clock to
   // give a new one (a fixed clock gives up after two seconds). Two workstations that
@@ -383,6 +411,8 @@ void ExportWindow::export_run() {
   }
   EXPORTVTE(s_.DATED, s_.DATEF, s_.TMAG, s_.SELECTMAG, s_.NEEXPO, path, s_.MYERROR, 0);
   std::string log(s_.NOMFILELOG.clipped());
+  // A log that lacks lines makes a run with errors: what it did cannot all be read back.
+  if (!log_health(log)) s_.MYERROR = 1;
   rename_file(log, status_log_name(log, s_.MYERROR == 1));
   if (s_.MYERROR == 1) START(REGARDER_ERREUR, "35000");
   BRW1_FILLQUEUE();

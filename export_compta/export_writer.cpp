@@ -31,6 +31,10 @@ int64_t code_number(std::string_view text) {
   return v;
 }
 
+// A member's name or first name: its control characters blanked first, then its trailing
+// blanks dropped, so that a name ending in a line break ends where its letters do.
+std::string name_field(std::string_view field) { return csv_field(clip(blank_controls(field))); }
+
 // An amount in hundredths, as a signed 32-bit value.
 int32_t hundredths(int64_t units) { return static_cast<int32_t>(units); }
 
@@ -57,11 +61,11 @@ class DayWriter {
 
   void emit(const std::string& line);
   const std::string& article_codes();
-  bool read_ok(std::initializer_list<int> ordinary);
+  bool read_ok(const RecordFile& file, std::initializer_list<int> ordinary);
   // A walk's read ends the walk on 33 (no more records) and on anything else, which is a
   // failure of the day; a lookup's 35 (not found) and 37 (file not open) are ordinary.
-  bool walk_read() { return read_ok({kRecordNotAvailable}); }
-  bool lookup() { return read_ok({kRecordNotFound, kFileNotOpen}); }
+  bool walk_read(const RecordFile& file) { return read_ok(file, {kRecordNotAvailable}); }
+  bool lookup(const RecordFile& file) { return read_ok(file, {kRecordNotFound, kFileNotOpen}); }
   void remember_write_failure();
 
   uint32_t& CRCVALUE;
@@ -79,6 +83,7 @@ class DayWriter {
   bool read_failed_ = false;
   int read_error_ = 0;
   std::string read_error_text_;
+  const char* read_error_file_ = "";
   // The article of each bar code met in the day, as its lookups left the EANART and
   // ARTICLE buffers, with the two codes of its lines: a day sells the same articles many
   // times, and nothing writes those files during the call.
@@ -106,7 +111,7 @@ void DayWriter::write_tickets() {
   while (true) {
     // Step 3.
     DEBIT.next();
-    if (!walk_read() || DEB.NO_ENT != EV.NO_ENT) {
+    if (!walk_read(DEBIT) || DEB.NO_ENT != EV.NO_ENT) {
       if (OLDCAISSE != -1 && !read_failed_) RB();
       return;
     }
@@ -127,7 +132,7 @@ void DayWriter::write_ticket() {
   }
   look_up_member();
   emit("D;" + FORMAT(DEB.CAISSE, "@n02") + ";" + FORMAT(DEB.NO_TICKET, "@n010") + ";" +
-       std::to_string(MEM.NO_CARTE.units) + ";" + csv_field(MEM.NOM.clipped()) + ";" + csv_field(MEM.PRENOM.clipped()));
+       std::to_string(MEM.NO_CARTE.units) + ";" + name_field(MEM.NOM.view()) + ";" + name_field(MEM.PRENOM.view()));
   if (!write_detail_lines()) return;
   // Step 4.7: change given, written with its sign reversed.
   if (DEB.RENDU.units != 0) {
@@ -143,14 +148,14 @@ void DayWriter::look_up_member() {
   MEM.NO_CLIENT = static_cast<int32_t>(DEB.NO_CLIENT);
   MEM.NO_MEMBRE = DEB.NO_MEMBRE;
   MEMBRE.get(MEM_K_CLIENT_MEMBRE);
-  if (!lookup()) MEMBRE.clear();
+  if (!lookup(MEMBRE)) MEMBRE.clear();
 }
 
 // Step 4.6: the ticket's detail lines; false when a read failed.
 bool DayWriter::write_detail_lines() {
   DVT.NO_DEBIT = DEB.NO_DEBIT;
   DETVTE.set_from(DVT_K_NO_DEB);
-  for (DETVTE.next(); walk_read() && DVT.NO_DEBIT == DEB.NO_DEBIT; DETVTE.next())
+  for (DETVTE.next(); walk_read(DETVTE) && DVT.NO_DEBIT == DEB.NO_DEBIT; DETVTE.next())
     emit("A;" + FORMATEX(DVT.QTE, "@n-06") + ";" + FORMATEX(hundredths(DVT.PV.units), "@n-010") + ";" +
          FORMATEX(hundredths(DVT.PVT.units), "@n-010") + ";" + article_codes() + ";" + csv_field(DVT.CODE_RFS.view()) +
          ";" + FORMAT(DVT.HEURE, "@t4"));
@@ -167,11 +172,11 @@ const std::string& DayWriter::article_codes() {
   }
   E_ART.EAN13 = DVT.CODE_EAN;
   EANART.get(E_ART_K_EAN13);
-  if (!lookup()) EANART.clear();
+  if (!lookup(EANART)) EANART.clear();
   ART.TAILLE = E_ART.TAILLE;
   ART.NO_CRITMOD = E_ART.NO_CRITMOD;
   ARTICLE.get(ART_K_CRIT_TAI);
-  if (!lookup()) ARTICLE.clear();
+  if (!lookup(ARTICLE)) ARTICLE.clear();
   std::string codes = FORMAT(code_number(GENCODZABO(ART.NO_CRITMOD, ART.TAILLE)), "@n013") + ";" +
                       FORMAT(code_number(EANZABO(ART.NO_CRITMOD, ART.TAILLE)), "@n013");
   return articles_.emplace(DVT.CODE_EAN.units, ArticleCodes{E_ART, ART, std::move(codes)}).first->second.codes;
@@ -195,14 +200,14 @@ void DayWriter::RB() {
   BAN.NO_ENT = static_cast<int32_t>(EV.NO_ENT);
   BAN.CAISSE = static_cast<uint8_t>(OLDCAISSE);
   BANK.get(BAN_k_ENT_CAI);
-  if (!lookup()) return;
+  if (!lookup(BANK)) return;
   emit("B;RB ;" + banking_amount(BAN.MONTANT));
 }
 
 DayResult DayWriter::end_of_day() {
   if (read_failed_) {
     set_error(read_error_, read_error_text_);
-    return {DayResult::kNotRead};
+    return {DayResult::kNotRead, read_error_file_};
   }
   if (PTYPE != 0) return {DayResult::kDone};
   // The day is recorded only once every line of it is on the disk.
@@ -254,7 +259,7 @@ void DayWriter::emit(const std::string& line) {
   if (ERRORCODE() != 0) remember_write_failure();
 }
 
-bool DayWriter::read_ok(std::initializer_list<int> ordinary) {
+bool DayWriter::read_ok(const RecordFile& file, std::initializer_list<int> ordinary) {
   int code = ERRORCODE();
   if (code == 0) return true;
   for (int c : ordinary)
@@ -263,6 +268,7 @@ bool DayWriter::read_ok(std::initializer_list<int> ordinary) {
     read_failed_ = true;
     read_error_ = code;
     read_error_text_ = ERROR();
+    read_error_file_ = file.name();
   }
   return false;
 }

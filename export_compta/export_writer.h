@@ -37,6 +37,7 @@ struct DayResult {
     kNotRecorded,  // the control values could not be written to CONTROLEXPORT
   };
   Kind kind = kDone;
+  const char* file = "";  // kNotRead: the host file whose read failed
   // With PTYPE 0: the day's CONTROLEXPORT record as it was before this export, so that
   // the record can be taken back when the file holding the day is never published.
   bool had_record = false;

@@ -203,6 +203,7 @@ void ImportWindow::import_run() {
   s_.MYERROR = 0;
   s_.NOMFILELOG = LOGBOTNAMEFILE();
   BOTLOG("Exporation vers Aquitem", s_.NOMFILELOG);
+  if (!run_log_started(s_.NOMFILELOG)) return;
   IMPORTVENTE(s_.NFICHIER.clipped(), s_.CODE_RFS.view(), s_.GESTIONSTOCK, s_.CONSERRFS, s_.MYERROR, s_.IGENCOD,
               s_.MAJAUTO);
   end_run_log(s_.NOMFILELOG, s_.MYERROR);

@@ -139,6 +139,7 @@ void StoreExportWindow::export_run() {
   MYERROR = 0;
   NOMFILELOG = LOGBOTNAMEFILE();
   BOTLOG("Exportation des ventes", NOMFILELOG);
+  if (!run_log_started(NOMFILELOG)) return;
   empty_temp_folder();
   for_selected_stores(o, [this](uint16_t CODE_MAG) { export_store(CODE_MAG); });
   end_run_log(NOMFILELOG, MYERROR);

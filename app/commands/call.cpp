@@ -10,6 +10,7 @@
 #include "host/base/cp1252.h"
 #include "host/base/dates.h"
 #include "host/library/log_library.h"
+#include "host/runtime/threads.h"
 #include "host/window/headless.h"
 #include "plugin/store_selection.h"
 
@@ -36,7 +37,7 @@ class CallCommand : public Command {
   int run() override;
 
  private:
-  // The worker's run: 2 for bad arguments, else 0 or 1 by its error flag.
+  // The worker's run: 2 for bad arguments, else 0 or 1 by its error flag and its log.
   int call_worker(const Module& m, const std::string& proc);
   bool need(const std::string& proc, size_t low, size_t high) const;
   int32_t date_arg(const std::string& s, bool& ok) const;
@@ -56,8 +57,10 @@ int CallCommand::run() {
   if (proc == "ADD_PLUGINS") return need(proc, 0, 0) ? run_command_line({"plugins"}) : 2;
   if (auto window = window_procedure(*m, proc)) {
     if (!need(proc, 0, 0)) return 2;
+    size_t logs_before = host::named_logs().size();
     window();
-    return 0;
+    host::join_started_threads();
+    return window_runs_status(logs_before);
   }
   return call_worker(*m, proc);
 }
@@ -67,15 +70,16 @@ int CallCommand::call_worker(const Module& m, const std::string& proc) {
   bool ok = true;
   uint8_t myerror = 0;
   std::string log;
-  // The worker's run log, opened once the arguments are known to be good.
-  auto open_log = [&] { log = host::LOGBOTNAMEFILE(); };
+  // The worker's run log, opened once the arguments are known to be good, with the
+  // run's title as its first line; without it the worker is not called.
+  auto open_log = [&](const char* title) { return open_run_log(host::cp(title), log); };
   if (proc == "CONTROLEXPORTVTE") {
     if (!need(proc, 1, 2)) return 2;
     uint8_t tmag[plugin::kStoreSelectionSize] = {};
     uint8_t selm = a.size() == 2 ? 1 : 0;
     std::string error;
     if (selm && !read_store_list(a[1], tmag, error)) return fail(error, 2);
-    open_log();
+    if (!open_log("Contrôle des exportations des ventes")) return 1;
     m.controlexportvte(&myerror, tmag, selm, host_text(a[0]).c_str());
   } else if (proc == "EXPORTVENTE") {
     if (!need(proc, 5, 5)) return 2;
@@ -83,7 +87,7 @@ int CallCommand::call_worker(const Module& m, const std::string& proc) {
     int days = to_int(a[1], "NB_JOUR", ok), store = to_int(a[2], "CODE_MAG", ok);
     std::string mapping = mapping_arg(a[4], ok);
     if (!ok) return 2;
-    open_log();
+    if (!open_log("Exportation des ventes")) return 1;
     const char* name = m.exportvente(date, days, store, &myerror, host_text(a[3]).c_str(), host_text(mapping).c_str());
     std::cout << host::to_utf8(name) << "\n";
   } else if (proc == "IMPORTVENTE") {
@@ -91,7 +95,7 @@ int CallCommand::call_worker(const Module& m, const std::string& proc) {
     int stock = to_int(a[2], "GESTIONSTOCK", ok), keep = to_int(a[3], "CONSERRFS", ok);
     int gencod = to_int(a[4], "IGENCOD", ok), maj = to_int(a[5], "MAJAUTO", ok);
     if (!ok) return 2;
-    open_log();
+    if (!open_log("Importation des ventes")) return 1;
     m.importvente(host_text(a[0]).c_str(), host_text(a[1]).c_str(), uint8_t(stock), uint8_t(keep), &myerror,
                   uint8_t(gencod), uint8_t(maj));
   } else if (proc == "EXPORTVENTESPORT2000") {
@@ -100,14 +104,17 @@ int CallCommand::call_worker(const Module& m, const std::string& proc) {
     int days = to_int(a[1], "NB_JOUR", ok), store = to_int(a[2], "CODE_MAG", ok);
     std::string mapping = mapping_arg(a[4], ok);
     if (!ok) return 2;
-    open_log();
+    if (!open_log("Exportation des ventes [Format DXR]")) return 1;
     m.exportventesport2000(date, days, store, &myerror, host_text(a[3]).c_str(), host_text(mapping).c_str(),
                            host_text(a[5]).c_str(), host_text(a[6]).c_str());
   } else {
     return fail("the module exports no procedure " + procedure_, 2);
   }
-  std::cout << "Log: " << host::to_utf8(log) << "\n";
-  return myerror ? 1 : 0;
+  // The log closed as every run's is: by the outcome, never left under its running name.
+  std::string final_name;
+  int status = close_run_log(log, myerror != 0, final_name);
+  std::cout << "Log: " << host::to_utf8(final_name) << "\n";
+  return status;
 }
 
 bool CallCommand::need(const std::string& proc, size_t low, size_t high) const {

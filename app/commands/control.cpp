@@ -30,17 +30,19 @@ class ControlCommand : public Command {
     print_messages(h);
     show_progress_on_terminal(h);
     // A run log as the windows open one, renamed by the outcome.
-    std::string log = host::LOGBOTNAMEFILE(0);
-    host::BOTLOG(host::cp("Contrôle des exportations des ventes"), log);
+    RunReport report{"control"};
+    std::string log, final_name;
+    if (!open_run_log(host::cp("Contrôle des exportations des ventes"), log)) {
+      report.status = 1;
+      print_report(report, json_);
+      return report.status;
+    }
     uint8_t myerror = 0;
     std::string path = host::from_utf8_lossy(from_launch_folder(file_));
     m->controlexportvte(&myerror, tmag, range_.stores.empty() ? 0 : 1, path.c_str());
-    std::string final_name = host::status_log_name(log, myerror == 1);
-    host::rename_file(log, final_name);
-    RunReport report{"control"};
+    report.status = close_run_log(log, myerror != 0, final_name);
     if (host::file_exists(path)) report.files.push_back(shown_path(path));
     report.log = shown_path(final_name);
-    report.status = myerror ? 1 : 0;
     print_report(report, json_);
     return report.status;
   }

@@ -25,7 +25,8 @@ class DumpCommand : public Command {
     host::RecordFile* f = host::RecordFile::find(file_);
     if (!f) return fail("unknown host file " + file_, 2);
     nlohmann::json records = host::dump_records(*f);
-    if (host::ERRORCODE() != 0 && host::ERRORCODE() != host::kRecordNotAvailable) return fail(host::ERROR());
+    // Part of the records is never printed as if it were the file.
+    if (host::ERRORCODE() != 0) return fail(std::string("cannot read ") + table_name(*f) + ": " + host::ERROR());
     std::cout << records.dump(1) << "\n";
     return 0;
   }

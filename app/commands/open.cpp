@@ -9,6 +9,8 @@
 #include "app/command.h"
 #include "app/command_support.h"
 #include "app/module_loader.h"
+#include "host/library/log_library.h"
+#include "host/runtime/threads.h"
 #include "host/window/headless.h"
 
 namespace app {
@@ -38,10 +40,14 @@ class OpenCommand : public Command {
         return 2;
       }
     }
+    size_t logs_before = host::named_logs().size();
     window();
+    host::join_started_threads();
     auto problems = h.problems();
     for (const std::string& p : problems) std::cerr << "zabowin: " << script_ << ": " << p << "\n";
-    return problems.empty() ? 0 : 1;
+    // A run made in the window that ended with errors makes the command's outcome too.
+    int runs = window_runs_status(logs_before);
+    return problems.empty() ? runs : 1;
   }
 
  private:

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <iostream>
+#include <sstream>
 
 #include "app/command.h"
 #include "app/command_support.h"
@@ -45,8 +46,9 @@ class StatusCommand : public Command {
   int collect(nlohmann::json& out);
 
  private:
-  // One row of the list: counted, and printed unless only the summary is asked for.
-  void take_row(const host::ListRow& row, nlohmann::json& out);
+  // One row of the list: counted, and printed unless only the summary is asked for;
+  // false (printed) when its day cannot be read.
+  bool take_row(const host::ListRow& row, nlohmann::json& out);
   void print_summary() const;
 
   DayRange range_;
@@ -55,15 +57,18 @@ class StatusCommand : public Command {
   int32_t from_ = 0, to_ = 0;
   uint8_t tmag_[plugin::kStoreSelectionSize] = {};
   int counts_[6] = {};
+  std::ostringstream listing_;  // the rows as text, printed once every day is read
 };
 
 int StatusCommand::run() {
   nlohmann::json out = nlohmann::json::array();
   if (int status = collect(out); status != 0) return status;
-  if (json_)
+  if (json_) {
     std::cout << out.dump() << "\n";
-  else
+  } else {
+    std::cout << listing_.str();
     print_summary();
+  }
   return 0;
 }
 
@@ -75,24 +80,34 @@ int StatusCommand::collect(nlohmann::json& out) {
   if (!range_.stores.empty() && !store_window_script(tmag_, unused_script)) return 2;
   WindowRun run = run_window(*m, "EXPORTVTEW", "", {.progress = false, .list_height = 0});
   if (!run) return run.status;
-  for (const host::ShownMessage& msg : run.backend->messages())
-    std::cerr << "zabowin: " << host::to_utf8(msg.text) << "\n";
+  // The window, opened and closed, speaks only when a read of the days failed: its list
+  // then lacks days or states, and is not printed as if it were the head office's.
+  if (!run.backend->messages().empty()) {
+    std::cerr << "zabowin: the sales days could not all be read; nothing is listed\n";
+    for (const host::ShownMessage& msg : run.backend->messages())
+      std::cerr << "message: " << message_line(host::to_utf8(msg.text)) << "\n";
+    return 1;
+  }
 
   host::use_file(host::ENTVTE);
-  for (const host::ListRow& row : run.backend->list_rows("exportvteW", "LIST")) take_row(row, out);
+  bool read = true;
+  for (const host::ListRow& row : run.backend->list_rows("exportvteW", "LIST"))
+    if (!(read = take_row(row, out))) break;
   host::release_file(host::ENTVTE);
-  return 0;
+  return read ? 0 : 1;
 }
 
-void StatusCommand::take_row(const host::ListRow& row, nlohmann::json& out) {
-  if (row.size() < 3) return;
+bool StatusCommand::take_row(const host::ListRow& row, nlohmann::json& out) {
+  if (row.size() < 3) return true;
   // The store code as stored: the list shows it through "@n3", "###" from 1,000 on.
   host::EV.NO_ENT = uint32_t(std::atoll(row[2].text.c_str()));
   host::ENTVTE.get(host::EV_K_NO_ENT);
+  if (host::ERRORCODE() != 0 && host::ERRORCODE() != host::kRecordNotFound)
+    return fail(std::string("cannot read ") + table_name(host::ENTVTE) + ": " + host::ERROR()), false;
   int store = host::ERRORCODE() == 0 ? host::EV.CODE_MAG : std::atoi(row[0].text.c_str());
   int32_t date = host::parse_date(host::strip_leading(row[1].text)).value_or(0);
   if (date < from_ || date > to_ || (!range_.stores.empty() && (store >= plugin::kStoreSelectionSize || !tmag_[store])))
-    return;
+    return true;
   int icon = row[0].icon;
   if (icon >= 0 && icon <= 5) ++counts_[icon];
   if (json_) {
@@ -101,9 +116,10 @@ void StatusCommand::take_row(const host::ListRow& row, nlohmann::json& out) {
                    {"no_ent", std::atoll(row[2].text.c_str())},
                    {"icon", icon}});
   } else if (!summary_) {
-    std::cout << (store < 1000 ? host::FORMAT(store, "@n03") : std::to_string(store)) << "  " << host::iso_date(date)
-              << "  " << icon << "  " << (icon >= 0 && icon <= 5 ? kLegends[icon] : "?") << "\n";
+    listing_ << (store < 1000 ? host::FORMAT(store, "@n03") : std::to_string(store)) << "  " << host::iso_date(date)
+             << "  " << icon << "  " << (icon >= 0 && icon <= 5 ? kLegends[icon] : "?") << "\n";
   }
+  return true;
 }
 
 void StatusCommand::print_summary() const {

@@ -73,7 +73,8 @@ void StandardWarning(int code, std::string_view text) {
   if (code == kWarnRecordFetchError) {
     message = read_error_text(text, ERROR());
   } else if (code == kWarnViewOpenError) {
-    message = cp("Impossible de préparer la lecture des enregistrements : ") + ERROR();
+    message = cp("Impossible de préparer la lecture des enregistrements") +
+              (text.empty() ? "" : " du fichier " + std::string(text)) + " : " + ERROR();
   } else {
     message = "Avertissement " + std::to_string(code) + (text.empty() ? "" : " : " + std::string(text));
   }

@@ -52,7 +52,7 @@ class FilesInUse {
 constexpr int kWarnRecordFetchError = 35;
 constexpr int kWarnViewOpenError = 36;
 // Shows the host's standard warning (35: a read failed, naming the file; 36: a record
-// walk could not be prepared).
+// walk could not be prepared, naming the file when given).
 void StandardWarning(int code, std::string_view text = "");
 // The line of a read that failed: "Erreur de lecture du fichier FILE : REASON" (the text of
 // the standard warning 35, also logged by the runs).

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -33,6 +34,32 @@ std::string& current() {
   static std::string path;
   return path;
 }
+
+// What became of each log this process named or wrote to (keyed by its path as given).
+struct LogState {
+  bool kept = true;     // false: never created, or discarded
+  std::string failure;  // the first creation or write that failed, with the system's reason
+};
+
+std::map<std::string, LogState>& log_states() {
+  static std::map<std::string, LogState> states;
+  return states;
+}
+
+void remember_failure(const std::string& path, const std::string& failure, bool created = true) {
+  LogState& state = log_states()[path];
+  if (!created) state.kept = false;
+  if (state.failure.empty()) state.failure = failure;
+}
+
+// Every log named by LOGBOTNAMEFILE in this process, oldest first.
+std::vector<std::string>& named() {
+  static std::vector<std::string> logs;
+  return logs;
+}
+
+// Tests only: the bytes logs may still take before their writes fail as on a full disk.
+int64_t log_write_limit_for_tests = -1;
 
 // The logs this process created, each held open with an exclusive lock while the
 // process lives: another process that can take the lock of a log still named "_1.TXT"
@@ -78,22 +105,30 @@ void close_abandoned_logs() {
   }
 }
 
+// A new log's name, the log created under it. When it cannot be created the name is
+// still given (the run's log is then known to have failed: log_health()).
 std::string new_log_name() {
-  ::mkdir("LOG", 0777);
+  std::string folder_failure;
+  if (::mkdir("LOG", 0777) != 0 && errno != EEXIST) folder_failure = std::strerror(errno);
   release_finished_logs();
   close_abandoned_logs();
   std::string stem = "LOG/" + FORMAT(TODAY(), "@d012") + "-" + FORMAT(CLOCK(), "@t05") + "-";
   for (int seq = 1;; ++seq) {
     std::string base = stem + FORMAT(seq, "@n03") + "_";
-    if (file_exists(base + "E.INF") || file_exists(base + "O.INF")) continue;
+    // A name is passed over when a renamed log has it, or when this process gave it
+    // before: a log that could not be written may be gone from the folder.
     std::string path = base + "1.TXT";
+    if (file_exists(base + "E.INF") || file_exists(base + "O.INF") || log_states().count(path)) continue;
     int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
     if (fd >= 0) {
       ::flock(fd, LOCK_EX);
       held_logs().emplace_back(path, fd);
       return path;
     }
-    if (errno != EEXIST) return path;  // the folder is not writable: BOTLOG reports nothing
+    if (errno != EEXIST) {
+      remember_failure(path, folder_failure.empty() ? std::strerror(errno) : folder_failure, false);
+      return path;
+    }
   }
 }
 
@@ -104,14 +139,24 @@ void make_current(std::string path) {
 }
 
 // Appends a line; a log that cannot be written is reported on stderr (once per file), so
-// that a run's events are never dropped without a word.
+// that a run's events are never dropped without a word, and the failure is kept for
+// log_health(): a run whose log lacks lines must not pass for a success.
 void append(const std::string& path, std::string_view text) {
+  // A log never created or discarded takes no lines: a line would create it again.
+  if (auto known = log_states().find(path); known != log_states().end() && !known->second.kept) return;
   std::string line = to_utf8(text);
   line += '\n';
-  std::FILE* f = std::fopen(native_path(path).c_str(), "ab");
-  bool ok = f && std::fwrite(line.data(), 1, line.size(), f) == line.size();
-  int err = errno;
-  if (f && std::fclose(f) != 0) ok = false, err = errno;
+  bool ok = false;
+  int err = ENOSPC;
+  std::FILE* f = nullptr;
+  if (log_write_limit_for_tests < 0 || int64_t(line.size()) <= log_write_limit_for_tests) {
+    if (log_write_limit_for_tests >= 0) log_write_limit_for_tests -= int64_t(line.size());
+    f = std::fopen(native_path(path).c_str(), "ab");
+    ok = f && std::fwrite(line.data(), 1, line.size(), f) == line.size();
+    err = errno;
+    if (f && std::fclose(f) != 0) ok = false, err = errno;
+  }
+  if (!ok) remember_failure(path, std::strerror(err));
   static std::string reported;
   if (!ok && reported != path) {
     reported = path;
@@ -126,6 +171,7 @@ std::string LOGBOTNAMEFILE(uint8_t) { return LOGBOTNAMEFILE(); }
 std::string LOGBOTNAMEFILE() {
   std::lock_guard lock(log_mutex());
   make_current(new_log_name());
+  named().push_back(current());
   return current();
 }
 
@@ -139,6 +185,38 @@ void BOTLOG(std::string_view text, std::string_view log_file) {
   std::lock_guard lock(log_mutex());
   if (clip(log_file) != current()) make_current(std::string(clip(log_file)));
   append(current(), text);
+}
+
+LogHealth log_health(std::string_view log_file) {
+  std::lock_guard lock(log_mutex());
+  auto known = log_states().find(std::string(clip(log_file)));
+  if (known == log_states().end()) return {};
+  return {known->second.kept, known->second.failure};
+}
+
+void discard_log(std::string_view log_file) {
+  std::lock_guard lock(log_mutex());
+  std::string path(clip(log_file));
+  log_states()[path].kept = false;
+  ::unlink(native_path(path).c_str());
+  auto& held = held_logs();
+  for (auto it = held.begin(); it != held.end(); ++it)
+    if (it->first == path) {
+      ::close(it->second);
+      held.erase(it);
+      break;
+    }
+  if (path == current()) remember_run_log("", "");
+}
+
+std::vector<std::string> named_logs() {
+  std::lock_guard lock(log_mutex());
+  return named();
+}
+
+void limit_log_writes_for_tests(int64_t bytes) {
+  std::lock_guard lock(log_mutex());
+  log_write_limit_for_tests = bytes;
 }
 
 std::string current_log() {

@@ -175,7 +175,8 @@ json dump_records(RecordFile& file) {
     if (ERRORCODE()) return out;
   }
   file.set();
-  for (file.next(); ERRORCODE() == 0; file.next()) {
+  if (ERRORCODE() == 0) file.next();
+  for (; ERRORCODE() == 0; file.next()) {
     json record = json::object();
     for (size_t i = 0; i < file.schema().fields.size(); ++i) {
       const FieldDef& f = file.schema().fields[i];
@@ -220,7 +221,15 @@ json dump_records(RecordFile& file) {
     }
     out.push_back(std::move(record));
   }
+  // The walk ends on 33 (no more records); any other code is a read that failed, and
+  // stays in the error state once the file is closed: closing clears it.
+  int code = ERRORCODE();
+  std::string reason = ERROR();
   if (!was_open) file.close();
+  if (code == kRecordNotAvailable)
+    clear_error();
+  else
+    set_error(code, reason);
   return out;
 }
 

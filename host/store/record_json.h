@@ -22,7 +22,9 @@ struct LoadResult {
 // Adds every record of the document in one transaction: all of them, or none.
 LoadResult load_records(const nlohmann::json& document);
 
-// Every record of the file, in record-position order.
+// Every record of the file, in record-position order. The error state says whether they
+// are all there: 0, or the code and reason of the open or the read that failed, and then
+// the array holds only the records read before it.
 nlohmann::json dump_records(RecordFile& file);
 
 }  // namespace host

@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "app/run_report.h"
 #include "host/store/record_file.h"
 #include "tests/app/run_program.h"
+#include "tests/damaged_database.h"
 #include "tests/export_compta/sales_day_fixture.h"
 #include "tests/other_workstation.h"
 #include "tests/temp_office.h"
@@ -141,6 +143,26 @@ TEST_F(CommandLine, OneOffOptionsLeaveTheSavedSettingsAlone) {
   }
 }
 
+// Settings that cannot be read back whole (here UTF-16) are never replaced by a save: the
+// command exits 1 naming the file, which stays as it was.
+TEST_F(CommandLine, ASaveNeverReplacesSettingsItCannotRead) {
+  const std::string utf16("\xFF\xFE[\0D\0a\0t\0a\0]\0\r\0\n\0", 16);
+  std::ofstream("office/zabowin.ini", std::ios::binary) << utf16;
+  std::ofstream("close.txt") << "close\n";
+  std::string here = std::filesystem::current_path().string();
+  for (const char* args : {"export-accounting --from 04/06/2010 --to 04/06/2010 --stores 12 --dir out --save",
+                           "open EXPORTVTEW --script ../close.txt"}) {
+    Result r = zabowin(std::string("-C office ") + args);
+    EXPECT_EQ(r.status, 1) << args << "\n" << r.err;
+    EXPECT_NE(r.err.find("zabowin: the settings were not saved: " + here +
+                         "/office/zabowin.ini holds NUL bytes (UTF-16 or binary)"),
+              std::string::npos)
+        << args << "\n"
+        << r.err;
+    EXPECT_EQ(file("office/zabowin.ini"), utf16) << args;
+  }
+}
+
 TEST_F(CommandLine, ADryRunListsWhatItWouldDeleteAndChangesNothing) {
   // Ticket 1 of store 12, till 1, on 5 June, then a ticket of till 2: ticket 2 of till 1
   // (stored) would be deleted by the group's clean-up.
@@ -207,6 +229,128 @@ TEST_F(CommandLine, HelpFitsAHundredColumnsAndHasAnExamplePerCommand) {
   }
 }
 
+// A read that fails ends dump and status with exit 1, naming the table and the reason,
+// and nothing on standard output: never part of the records printed as the whole.
+TEST_F(CommandLine, ReadsThatFailAreErrorsAndPrintNoPartialList) {
+  if (testing_support::on_postgresql()) GTEST_SKIP() << "damages zabowin.db";
+  // 2,000 exported days of store 12, so that ENTVTE and CONTROLE span many pages.
+  json days = json::array(), exported = json::array();
+  for (int d = 0; d < 2000; ++d) {
+    days.push_back({{"NO_ENT", 100 + d}, {"DATE_ENT", 75000 + d}, {"CODE_MAG", 12}, {"ETAT", 2}});
+    exported.push_back({{"NO_ENT", 100 + d}, {"CRC32", 0}, {"LONGUEUR", 0}});
+  }
+  std::ofstream("many.json") << json{{"ENTVTE", days}, {"CONTROLEXPORT", exported}}.dump();
+  ASSERT_EQ(zabowin("-C office load ../many.json").status, 0);
+  Result before = zabowin("-C office status --summary");
+  ASSERT_EQ(before.status, 0) << before.err;
+  ASSERT_NE(before.out.find("2000 x 0"), std::string::npos) << before.out;
+
+  const struct {
+    const char* damaged;  // the table damaged before the commands (each one more)
+    const char* args;
+    const char* says;
+  } cases[] = {
+      {"CONTROLE", "status", "message: Erreur de lecture du fichier CONTROLEXPORT : "},
+      {"CONTROLE", "status --json", "message: Erreur de lecture du fichier CONTROLEXPORT : "},
+      {"CONTROLE", "dump CONTROLEXPORT", "zabowin: cannot read CONTROLEXPORT (table CONTROLE): "},
+      {"ENTVTE", "status --summary", "message: Erreur de lecture du fichier ENTVTE : "},
+      {"ENTVTE", "dump ENTVTE", "zabowin: cannot read ENTVTE: "},
+  };
+  std::string damaged;
+  for (const auto& c : cases) {
+    if (damaged != c.damaged) {
+      std::filesystem::current_path("office");
+      testing_support::damage_middle_of(c.damaged);
+      std::filesystem::current_path("..");
+      damaged = c.damaged;
+    }
+    Result r = zabowin(std::string("-C office ") + c.args);
+    EXPECT_EQ(r.status, 1) << c.args << "\n" << r.out;
+    EXPECT_EQ(r.out, "") << c.args;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << "\n" << r.err;
+    EXPECT_NE(r.err.find("malformed"), std::string::npos) << c.args << "\n" << r.err;
+  }
+  // The tables left whole still read.
+  EXPECT_EQ(zabowin("-C office dump MAGASIN").status, 0);
+}
+
+// A run whose log cannot be written does nothing and exits 1, saying which folder and
+// why: no file, no record changed, no empty log passing for a success.
+TEST_F(CommandLine, ARunThatCannotWriteItsLogDoesNothing) {
+  Result made = zabowin("-C office export-interchange --date 05/06/2010 --days 2 --stores 12 --map 12=112 --dir out");
+  ASSERT_EQ(made.status, 0) << made.err;
+  std::string vten = std::filesystem::directory_iterator("out")->path().string();
+  auto folder = [] {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator("out")) names.insert(e.path().filename().string());
+    return names;
+  };
+  std::set<std::string> files = folder();
+  std::string states = zabowin("-C office status --json").out, tickets = zabowin("-C office dump DEBIT").out;
+  std::filesystem::remove_all("office/LOG");
+  std::ofstream("office/LOG") << "not a folder";
+  std::string here = std::filesystem::current_path().string();
+  for (const std::string& args : std::vector<std::string>{
+           "export-accounting --from 04/06/2010 --to 05/06/2010 --stores 12 --dir out",
+           "export-interchange --date 05/06/2010 --days 2 --stores 12 --map 12=112 --dir out",
+           "export-dxr --id F1 --company S2K --date 05/06/2010 --stores 12 --map 12=1 --dir out",
+           "import " + vten + " --rfs 12", "control --file ctl.csv --stores 12",
+           "call EXPORTVENTE 2010-06-05 1 12 ../out 12=7", "call IMPORTVENTE ../" + vten + " 12 0 0 0 0"}) {
+    Result r = zabowin("-C office " + args);
+    EXPECT_EQ(r.status, 1) << args << "\n" << r.out << r.err;
+    EXPECT_NE(
+        r.err.find("the run's log cannot be written in " + here + "/office/LOG: Not a directory; the run did nothing"),
+        std::string::npos)
+        << args << "\n"
+        << r.err;
+  }
+  EXPECT_EQ(folder(), files);
+  EXPECT_FALSE(std::filesystem::exists("ctl.csv"));
+  EXPECT_EQ(zabowin("-C office status --json").out, states);
+  EXPECT_EQ(zabowin("-C office dump DEBIT").out, tickets);
+}
+
+// call and open end as any run does: the log closed by the outcome (never left under its
+// running name, to be closed later as interrupted), and exit 1 after a run with errors.
+TEST_F(CommandLine, CallAndOpenEndAsTheirRunEnded) {
+  std::ofstream("office/unmapped.txt") << "set DATEV 05/06/2010\nset ENJOUR 1\nuntick ESELMAG\npress BUTTON4\n"
+                                          "type EDIT 15\nkey EDIT Tab\ntype EDIT 7\nkey EDIT Tab\npress OKBUTTON\n"
+                                          "set DOSSIER ../out\npress OKBUTTON\nclose\n";
+  const struct {
+    const char* args;
+    int status;
+    const char* log_ends;
+  } cases[] = {
+      {"call EXPORTVENTE 2010-06-05 1 12 ../out 12=7", 0, "O.INF"},
+      {"call EXPORTVENTE 2010-06-05 1 12 ../out 15=7", 1, "E.INF"},  // store 12 has no mapping
+      {"call EXPORTVENTESPORT2000 2010-06-05 1 12 ../out 12=7 F1 S2K", 0, "O.INF"},
+      {"call CONTROLEXPORTVTE ctl.csv 12", 0, "O.INF"},
+      {"call IMPORTVENTE missing.txt 12 0 0 0 0", 1, "E.INF"},
+      {"open GENERATIONDESFICHIER --script unmapped.txt", 1, "E.INF"},
+  };
+  auto logs = [] {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator("office/LOG")) names.insert(e.path().filename().string());
+    return names;
+  };
+  std::filesystem::create_directories("office/LOG");
+  for (const auto& c : cases) {
+    std::set<std::string> before = logs();
+    Result r = zabowin(std::string("-C office ") + c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out << r.err;
+    std::vector<std::string> made;
+    for (const std::string& name : logs())
+      if (!before.count(name)) made.push_back(name);
+    ASSERT_EQ(made.size(), 1u) << c.args;
+    EXPECT_EQ(made[0].substr(made[0].size() - 5), c.log_ends) << c.args;
+    if (std::string(c.args).rfind("call", 0) == 0)
+      EXPECT_NE(r.out.find("Log: LOG/" + made[0]), std::string::npos) << r.out;
+    else
+      EXPECT_EQ(r.err, "zabowin: the run logged in " + std::filesystem::current_path().string() + "/office/LOG/" +
+                           made[0] + " ended with errors\n");
+  }
+}
+
 TEST_F(CommandLine, LogsListsTheRunsNewestFirst) {
   zabowin("-C office export-accounting --from 04/06/2010 --to 04/06/2010 --stores 12 --dir out", "2010-06-06T09:30:15");
   zabowin("-C office export-accounting --from 04/06/2010 --to 04/06/2010 --stores 15 --dir out", "2010-06-06T09:31:00");
@@ -220,6 +364,13 @@ TEST_F(CommandLine, LogsListsTheRunsNewestFirst) {
   Result last = zabowin("-C office logs --last");
   EXPECT_EQ(last.out.rfind("Exportation des ventes\n", 0), 0u) << last.out;
   EXPECT_NE(last.out.find("la mise à jour n'est pas complète"), std::string::npos) << last.out;
+  // A LOG that cannot be read is an error, not a head office without runs.
+  std::filesystem::remove_all("office/LOG");
+  std::ofstream("office/LOG") << "not a folder";
+  Result unreadable = zabowin("-C office logs");
+  EXPECT_EQ(unreadable.status, 1);
+  EXPECT_EQ(unreadable.out, "");
+  EXPECT_NE(unreadable.err.find("cannot read the run logs in "), std::string::npos) << unreadable.err;
 }
 
 }  // namespace

@@ -489,6 +489,16 @@ TEST_F(Desktop, TheDeskJournalListsTheRunsWithTheirOutcome) {
   ASSERT_NE(viewer, nullptr);
   EXPECT_TRUE(viewer->findChild<QPlainTextEdit*>()->toPlainText().contains("Erreur ligne 3"));
   viewer->close();
+
+  // A LOG that cannot be read: the journal says so in its one row, never an empty list.
+  std::filesystem::remove_all("LOG");
+  std::ofstream("LOG") << "not a folder";
+  desk.refresh();
+  ASSERT_EQ(journal->topLevelItemCount(), 1);
+  EXPECT_EQ(journal->topLevelItem(0)->text(1).toStdString(), "Illisible");
+  EXPECT_TRUE(
+      journal->topLevelItem(0)->text(2).startsWith(QString::fromUtf8("Le journal des traitements ne peut pas être lu")))
+      << journal->topLevelItem(0)->text(2).toStdString();
 }
 
 }  // namespace

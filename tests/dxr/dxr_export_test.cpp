@@ -1,11 +1,14 @@
 // The DXR export of one store, record by record and position by position.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "dxr/dxr_records.h"
 #include "host/base/dates.h"
+#include "host/base/error_state.h"
 #include "host/base/text.h"
+#include "host/library/data_library.h"
 #include "host/library/log_library.h"
 #include "host/runtime/ini.h"
 #include "host/runtime/paths.h"
@@ -181,6 +184,45 @@ TEST_F(DxrExport, AFileOfTicketsWithoutLinesIsKept) {
   std::vector<std::string> records = crlf_lines(read_file("F1      20100604153012S2K"));
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[1], "F1      000000000002");
+}
+
+// A store's name or town holding a line break, a NUL, a form feed or another control
+// character: each becomes one blank, so every record keeps its width and the file its
+// lines.
+TEST_F(DxrExport, ControlCharactersOfTheStoreBecomeBlanks) {
+  using namespace std::string_literals;
+  const struct {
+    std::string name, city;
+    std::string designation;
+  } cases[] = {
+      {"Lyon Part-Dieu", "Lyon", "12 Lyon Part-Dieu Lyon"},
+      {"Lyon\r\nPart-Dieu", "Ly\0on"s, "12 Lyon  Part-Dieu Ly on"},
+      {"Lyon\f", "\x1BLyon\x7F", "12 Lyon  Lyon"},
+      {"\n\n", "\t", "12"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(dxr_designation(12, c.name, c.city), pad(c.designation, 64)) << c.designation;
+    MAG.CODE_MAG = 12;
+    use_file(MAGASIN);
+    MAGASIN.get(MAG_K_CODE_MAG);
+    ASSERT_EQ(ERRORCODE(), 0);
+    MAG.NOM = c.name;
+    MAG.VILLE = c.city;
+    MAGASIN.put();
+    ASSERT_EQ(ERRORCODE(), 0);
+    release_file(MAGASIN);
+    for (const FolderEntry& f : list_folder("F1*")) remove_file(f.name);
+    uint8_t error = 0;
+    EXPORTVENTESPORT2000(day("2010-06-04"), 1, 12, error, "", "12\t123", "F1", "S2K");
+    EXPECT_EQ(error, 0) << log();
+    std::string file = read_file("F1      20100604153012S2K");
+    std::vector<std::string> records = crlf_lines(file);
+    ASSERT_EQ(records.size(), 9u) << c.designation;
+    EXPECT_EQ(file.size(), 2 * 130u + 6 * 136u + 22u) << c.designation;
+    EXPECT_EQ(records[0].substr(20, 64), pad(c.designation, 64));
+    EXPECT_EQ(records[1].substr(26, 64), pad(c.designation, 64));
+    for (const std::string& r : records) EXPECT_EQ(std::count_if(r.begin(), r.end(), is_control), 0) << c.designation;
+  }
 }
 
 TEST_F(DxrExport, AFileThatCannotBeCreatedIsAnError) {

@@ -2,10 +2,8 @@
 // error, and nothing it wrote is published or recorded. Before, the walk took the read
 // error for the end of the data and the run reported success with days lacking lines.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #include "host/store/records.h"
 #include "host/window/headless.h"
 #include "plugin/procedures.h"
+#include "tests/damaged_database.h"
 #include "tests/export_compta/sales_day_fixture.h"
 #include "tests/other_workstation.h"
 
@@ -48,31 +47,6 @@ std::string three_days_json() {
          R"(], "MAGASIN": [{"CODE_MAG": 12, "NOM": "Derby", "VILLE": "Lyon"}]})";
 }
 
-// Damages a leaf page in the middle of `table`, as a failing disk would: the page's type
-// byte no longer names a page kind, so reading it fails with "database disk image is
-// malformed".
-void damage_middle_of(const char* table) {
-  for (RecordFile* f : RecordFile::all()) f->close();
-  RecordStore::close();  // the last connection checkpoints: every page is in zabowin.db
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open("zabowin.db", &db), SQLITE_OK);
-  std::vector<int64_t> pages;
-  sqlite3_stmt* stmt = nullptr;
-  std::string sql = std::string("SELECT pageno FROM dbstat WHERE name = '") + table + "' AND pagetype = 'leaf'";
-  ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-  while (sqlite3_step(stmt) == SQLITE_ROW) pages.push_back(sqlite3_column_int64(stmt, 0));
-  sqlite3_finalize(stmt);
-  int64_t page_size = 0;
-  sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &stmt, nullptr);
-  if (sqlite3_step(stmt) == SQLITE_ROW) page_size = sqlite3_column_int64(stmt, 0);
-  sqlite3_finalize(stmt);
-  sqlite3_close(db);
-  ASSERT_GE(pages.size(), 3u) << table << " must span several pages";
-  std::fstream file("zabowin.db", std::ios::in | std::ios::out | std::ios::binary);
-  file.seekp((pages[pages.size() / 2] - 1) * page_size);
-  file.put('\x01');
-}
-
 class DamagedRecords : public testing_support::TempOffice {
  protected:
   void SetUp() override {
@@ -80,7 +54,7 @@ class DamagedRecords : public testing_support::TempOffice {
     // The damage is to SQLite's own file; a server's disk is the server's to check.
     if (testing_support::on_postgresql()) GTEST_SKIP() << "damages zabowin.db";
     testing_support::load_json(three_days_json());
-    damage_middle_of("DETVTE");
+    testing_support::damage_middle_of("DETVTE");
     install_headless();
     log_ = LOGBOTNAMEFILE();
     setenv("ZABOWIN_NOW", "2010-06-04T15:30:12", 1);
@@ -128,6 +102,19 @@ TEST_F(DamagedRecords, TheStoreExportsFailAndPublishNothing) {
   size_t first = text.find("Erreur de lecture du fichier DETVTE : ");
   ASSERT_NE(first, std::string::npos) << text;
   EXPECT_NE(text.find("Erreur de lecture du fichier DETVTE : ", first + 1), std::string::npos) << text;
+}
+
+// The export window's list of days: a day whose lines cannot be read gets no state, and
+// the window says which file failed and why (once, not for every such day).
+TEST_F(DamagedRecords, TheExportWindowSaysWhichFileItCannotRead) {
+  testing_support::load_json(R"({"CONTROLEXPORT": [{"NO_ENT": 1}, {"NO_ENT": 2}, {"NO_ENT": 3}]})");
+  HeadlessBackend& h = install_headless();
+  h.set_list_height(0);
+  ASSERT_TRUE(h.add_script_text("close\n"));
+  EXPORTVTEW();
+  ASSERT_EQ(h.messages().size(), 1u);
+  EXPECT_EQ(h.messages()[0].text.rfind("Erreur de lecture du fichier DETVTE : ", 0), 0u) << h.messages()[0].text;
+  EXPECT_NE(h.messages()[0].text.find("malformed"), std::string::npos) << h.messages()[0].text;
 }
 
 }  // namespace

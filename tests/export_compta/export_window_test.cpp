@@ -3,9 +3,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "host/base/error_state.h"
 #include "host/base/globals.h"
+#include "host/library/log_library.h"
 #include "host/runtime/ini.h"
 #include "host/runtime/paths.h"
 #include "host/runtime/threads.h"
@@ -228,6 +230,46 @@ TEST_F(ExportWindow, AnUnwritableFolderMakesARunWithErrors) {
   use_file(CONTROLEXPORT);
   EXPECT_EQ(CONTROLEXPORT.records(), 0);
   release_file(CONTROLEXPORT);
+}
+
+// A run whose log cannot be created, or cannot take its first line, does nothing and says
+// why; a run whose log loses a line later ends with errors.
+TEST_F(ExportWindow, ARunWithoutItsLogDoesNothingAndALostLineIsAnError) {
+  const struct {
+    const char* name;
+    bool log_is_a_file;
+    int64_t log_room;  // bytes the logs may take, -1 without limit
+    const char* says;  // the message, when the run does nothing
+  } cases[] = {
+      {"LOG is not a folder", true, -1, "Not a directory"},
+      {"a full disk", false, 0, "No space left on device"},
+      {"the disk fills after the first line", false, 30, nullptr},
+  };
+  const char* script = "set DATED 04/06/2010\nset DATEF 04/06/2010\npress OKBUTTON\nclose\n";
+  for (const auto& c : cases) {
+    std::filesystem::remove_all("LOG");
+    if (c.log_is_a_file) std::ofstream("LOG") << "not a folder";
+    limit_log_writes_for_tests(c.log_room);
+    session(script);
+    limit_log_writes_for_tests(-1);
+    use_file(CONTROLEXPORT);
+    int recorded = CONTROLEXPORT.records();
+    release_file(CONTROLEXPORT);
+    if (c.says) {
+      ASSERT_EQ(messages_.size(), 1u) << c.name;
+      EXPECT_EQ(messages_[0].text, cp("Le journal du traitement ne peut pas être écrit dans le dossier LOG : ") +
+                                       c.says + cp("|Le traitement n'a pas lieu."))
+          << c.name;
+      EXPECT_FALSE(file_exists("VTE20100702093015.CSV")) << c.name;
+      EXPECT_EQ(recorded, 0) << c.name;
+      if (!c.log_is_a_file) EXPECT_TRUE(list_folder("LOG/*.*").empty()) << c.name;
+    } else {
+      EXPECT_TRUE(file_exists("VTE20100702093015.CSV")) << c.name;
+      EXPECT_EQ(recorded, 1) << c.name;
+      EXPECT_EQ(logs_ending_with("E.INF"), 1) << c.name;
+      EXPECT_EQ(logs_ending_with("O.INF"), 0) << c.name;
+    }
+  }
 }
 
 }  // namespace

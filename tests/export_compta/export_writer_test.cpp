@@ -188,6 +188,39 @@ TEST_F(ExportAdd, TextsWithSeparatorsOrQuotesAreQuotedAndCounted) {
   EXPECT_EQ(length, written);
 }
 
+// A member's name holding control characters (a line break, a NUL, a form feed) is
+// written with one blank for each, and without the blanks that end it then; the day's
+// length counts the line as written. Names without them are written as before.
+TEST_F(ExportAdd, ControlCharactersOfNamesBecomeBlanksBeforeTrailingBlanksGo) {
+  using namespace std::string_literals;
+  const struct {
+    std::string nom, prenom;
+    std::string line;
+  } cases[] = {
+      {"Lef\xE8vre", "Ga\xEBlle", "D;01;0000000123;2900000001037;Lef\xE8vre;Ga\xEBlle"},
+      {"Dupont\r\n", "Anne\0"s, "D;01;0000000123;2900000001037;Dupont;Anne"},
+      {"Du\npont", "\fAnne\x7F", "D;01;0000000123;2900000001037;Du pont; Anne"},
+      {"Du;pont\r", "\t", "D;01;0000000123;2900000001037;\"Du;pont\";"},
+  };
+  for (const auto& c : cases) {
+    MEM.NO_CLIENT = 5000;
+    MEM.NO_MEMBRE = 1;
+    MEMBRE.get(MEM_K_CLIENT_MEMBRE);
+    MEM.NOM = c.nom;
+    MEM.PRENOM = c.prenom;
+    MEMBRE.put();
+    std::filesystem::remove("out.csv");
+    uint32_t crc = 0, length = 0;
+    uint8_t test2 = 0;
+    std::vector<std::string> lines = write_day(1, crc, length, test2);
+    ASSERT_EQ(lines.size(), expected_day_lines().size()) << c.line;
+    EXPECT_EQ(lines[1], c.line);
+    uint32_t written = 0;
+    for (const std::string& l : lines) written += l.size();
+    EXPECT_EQ(length, written) << c.line;
+  }
+}
+
 TEST_F(ExportAdd, AFileThatCannotBeWrittenRecordsNoDay) {
   NAME_ASCII = "/dev/full";
   FICHIER_ASCII.open();

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "host/library/log_library.h"
 #include "host/runtime/ini.h"
 #include "host/runtime/paths.h"
 #include "host/runtime/threads.h"
@@ -64,6 +65,24 @@ TEST_F(InterchangeWindow, DefaultsRunEveryStoreAndKeepOptions) {
   EXPECT_EQ(GETINI(kSection, "SMag", "?", kIni), std::string(1000, '1'));
   EXPECT_EQ(GETINI(kSection, "MappMag", "?", kIni), "12\t112");
   EXPECT_EQ(GETINI(kSection, "dossier", "?", kIni), "");
+}
+
+// A store export whose log cannot take its first line writes no file; one whose log
+// loses a line later ends with errors.
+TEST_F(InterchangeWindow, ARunWithoutItsWholeLogIsAnError) {
+  PUTINI(kSection, "MappMag", "12\t112\t15\t115", kIni);
+  const char* script = "press OKBUTTON\nclose\n";
+  limit_log_writes_for_tests(0);
+  session(script);
+  limit_log_writes_for_tests(-1);
+  EXPECT_FALSE(file_exists("VTEN0011220100605180000.txt"));
+  EXPECT_TRUE(list_folder("LOG/*.*").empty());
+
+  limit_log_writes_for_tests(30);
+  session(script);
+  limit_log_writes_for_tests(-1);
+  EXPECT_TRUE(file_exists("VTEN0011220100605180000.txt"));
+  EXPECT_EQ(run_log("E.INF"), "Exportation des ventes\n");
 }
 
 TEST_F(InterchangeWindow, SelectedStoresAndSavedOptions) {
