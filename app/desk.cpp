@@ -8,6 +8,7 @@
 
 #include "app/command.h"
 #include "app/module_loader.h"
+#include "app/publication_recovery.h"
 #include "host/base/cp1252.h"
 #include "host/base/error_state.h"
 #include "host/library/data_library.h"
@@ -185,6 +186,7 @@ void Desk::open_office() {
     QMessageBox::warning(this, QString::fromUtf8("Siège"), QString::fromUtf8("Impossible d'ouvrir %1.").arg(dir));
     return;
   }
+  finish_interrupted_publications();
   refresh();
 }
 

@@ -104,7 +104,10 @@ bool take_back_day() {
     }
     EX.CRC32 = PJ.CRC32;
     EX.LONGUEUR = PJ.LONGUEUR;
-    found ? CONTROLEXPORT.put() : CONTROLEXPORT.add();
+    if (found)
+      CONTROLEXPORT.put();
+    else
+      CONTROLEXPORT.add();
   }
   return ERRORCODE() == 0;
 }

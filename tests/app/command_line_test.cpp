@@ -146,6 +146,9 @@ TEST_F(CommandLine, OneOffOptionsLeaveTheSavedSettingsAlone) {
 // Settings that cannot be read back whole (here UTF-16) are never replaced by a save: the
 // command exits 1 naming the file, which stays as it was.
 TEST_F(CommandLine, ASaveNeverReplacesSettingsItCannotRead) {
+  // On a server the folder's zabowin.ini names the head office: unreadable, the folder
+  // holds none (exit 2), which another test proves.
+  if (testing_support::OtherWorkstation().on_postgresql()) GTEST_SKIP() << "zabowin.ini names the server";
   const std::string utf16("\xFF\xFE[\0D\0a\0t\0a\0]\0\r\0\n\0", 16);
   std::ofstream("office/zabowin.ini", std::ios::binary) << utf16;
   std::ofstream("close.txt") << "close\n";

@@ -1,6 +1,8 @@
 // The DXR export of one store, record by record and position by position.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -202,6 +204,8 @@ TEST_F(DxrExport, ControlCharactersOfTheStoreBecomeBlanks) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(dxr_designation(12, c.name, c.city), pad(c.designation, 64)) << c.designation;
+    // A PostgreSQL text holds no NUL: the server's records cannot have one to export.
+    if (c.city.find('\0') != std::string::npos && std::getenv("ZABOWIN_DB")) continue;
     MAG.CODE_MAG = 12;
     use_file(MAGASIN);
     MAGASIN.get(MAG_K_CODE_MAG);
