@@ -1,9 +1,8 @@
 // The DXR export of one store, record by record and position by position.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "dxr/dxr_records.h"
