@@ -117,6 +117,19 @@ bool take_back_day() {
 bool erase_journal(uint32_t number, bool take_back, int& days) {
   OpenedHere files{&PUBLICATION, &PUBJOUR, &CONTROLEXPORT};
   days = 0;
+  // The journal holds this publication alone (runs publish one at a time, under the
+  // write lock): both tables are emptied in one statement each instead of a delete per
+  // day, a round trip each on a server.
+  if (!take_back && PUBLICATION.records() == 1) {
+    PUB.NO_PUB = number;
+    PUBLICATION.get(PUB_K_NO_PUB);
+    if (ERRORCODE() == 0) {
+      days = static_cast<int>(PUBJOUR.records());
+      PUBJOUR.remove();
+      if (ERRORCODE() == 0) PUBLICATION.remove();
+      return ERRORCODE() == 0;
+    }
+  }
   PJ.NO_PUB = number;
   PJ.NO_ENT = 0;
   PUBJOUR.set_from(PJ_K_PUB);
