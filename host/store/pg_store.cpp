@@ -1,3 +1,16 @@
+// The PostgreSQL engine of the record store.
+//
+// The rule every read follows. Writes of the connection may wait to be sent (under the
+// write lock: adds in batches, rewrites of held rows), and reads may be answered from
+// what the connection keeps (batches of walks, rows held for lookups, rows added past
+// the server's last ones). A read answered from what is kept sees every write at once,
+// because each write is noted in what is kept (LockedTable::note_*) and drops the walk
+// batches of its table. A read that goes to the server first sends every waiting write
+// of its table that the statement could see: before a statement on a table, its
+// waiting adds and rewrites go out (send_unsent), and a walk past held rows sends the
+// adds past its start and every waiting rewrite. The end of a snapshot or of the lock
+// drops everything kept. tests/host/engines_differential_test.cpp holds the engine to
+// SQLite's answers on random sequences of every operation.
 #include "host/store/pg_store.h"
 
 #include <libpq-fe.h>
@@ -1197,11 +1210,14 @@ RecordWalk* PgStore::held_walk(const FileSchema& schema, const WalkSpec& spec, c
   }
   std::vector<std::pair<int64_t, RowValues>> rows;
   for (int64_t row : table->walk_from(spec.key, params.values())) rows.emplace_back(row, *table->find_row(row));
-  // Past the held rows the server is asked, unless it is known to hold nothing there.
-  bool unsent_after = table->unsent_after(spec.key, first);
+  // Past the held rows the server is asked, unless it is known to hold nothing there;
+  // what it is asked must see every write of the connection: the rows added past `first`
+  // and every rewrite still waiting (a rewritten row may have left, or come to, the
+  // rows past `first`) are sent first.
+  bool send_first = table->unsent_after(spec.key, first) || !table->unsent_rewrites().empty();
   std::optional<std::string> beyond;
-  if (unsent_after || !table->server_ends_before(spec.key, first, true)) beyond = first;
-  held->begin(std::move(rows), std::move(beyond), unsent_after);
+  if (send_first || !table->server_ends_before(spec.key, first, true)) beyond = first;
+  held->begin(std::move(rows), std::move(beyond), send_first);
   return held.get();
 }
 
