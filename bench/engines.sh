@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The accounting export and the import on both engines of the records, over one
-# generated head office: prints each time (the best of RUNS, the engines taking turns)
-# and the ratio PostgreSQL/SQLite. Goal: at most 2. The files written are compared too:
-# both engines must write the same bytes.
+# The four runs on both engines of the records, over one generated head office: the
+# accounting export, the interchange export, the DXR export and the import; prints each
+# time (the best of RUNS, the engines taking turns) and the ratio PostgreSQL/SQLite.
+# Goal: at most 2. The files written are compared too: both engines must write the same
+# bytes.
 #
 #   bench/engines.sh [BUILD_DIR] [STORES DAYS TICKETS [RUNS]]     (default build 10 60 80 3)
 #
@@ -72,6 +73,28 @@ for engine in sqlite pg; do
 done
 cmp -s out-sqlite-1/*.CSV out-pg-1/*.CSV || { echo "the two engines wrote different accounting files" >&2; exit 1; }
 
+# The interchange and DXR exports of every store and day, into a folder of their own
+# each run.
+declare -A vten_time dxr_time vten_times dxr_times
+for run in $(seq "$runs"); do
+  for engine in sqlite pg; do
+    map=$(store_map "$zabowin" "$engine")
+    mkdir -p "vten-$engine-$run" "dxr-$engine-$run"
+    vten_times[$engine]+=" $(timed "$zabowin" -C "$engine" export-interchange --date 30/06/2010 --days "$days"       --map "$map" --dir "$work/vten-$engine-$run")"
+    dxr_times[$engine]+=" $(timed "$zabowin" -C "$engine" export-dxr --id BENCH --company ZB --date 30/06/2010       --days "$days" --map "$map" --dir "$work/dxr-$engine-$run")"
+  done
+done
+for engine in sqlite pg; do
+  # shellcheck disable=SC2086
+  vten_time[$engine]=$(best ${vten_times[$engine]})
+  # shellcheck disable=SC2086
+  dxr_time[$engine]=$(best ${dxr_times[$engine]})
+done
+for kind in vten dxr; do
+  [ "$(cat "$kind"-sqlite-1/* | md5sum)" = "$(cat "$kind"-pg-1/* | md5sum)" ] ||
+    { echo "the two engines wrote different $kind files" >&2; exit 1; }
+done
+
 # The interchange files of the SQLite office, imported into new offices that hold its
 # articles.
 mkdir vten
@@ -103,5 +126,9 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 printf '%-22s %9s %9s %7s\n' "" "SQLite" "PostgreSQL" "ratio"
 printf '%-22s %8.2fs %9.2fs %7s\n' "accounting export" "${export_time[sqlite]}" "${export_time[pg]}" \
   "$(ratio "${export_time[pg]}" "${export_time[sqlite]}")"
+printf '%-22s %8.2fs %9.2fs %7s\n' "interchange export" "${vten_time[sqlite]}" "${vten_time[pg]}" \
+  "$(ratio "${vten_time[pg]}" "${vten_time[sqlite]}")"
+printf '%-22s %8.2fs %9.2fs %7s\n' "DXR export" "${dxr_time[sqlite]}" "${dxr_time[pg]}" \
+  "$(ratio "${dxr_time[pg]}" "${dxr_time[sqlite]}")"
 printf '%-22s %8.2fs %9.2fs %7s\n' "import ($(ls vten | wc -l) files)" "${import_time[sqlite]}" "${import_time[pg]}" \
   "$(ratio "${import_time[pg]}" "${import_time[sqlite]}")"

@@ -353,6 +353,8 @@ class PgStore : public RecordStore {
   RecordWalk* held_walk(const FileSchema& schema, const WalkSpec& spec, const std::vector<FieldValue>& values,
                         int code);
   ReadResult read_one(const FileSchema& schema, const SharedResult& res, void* buffer, int64_t& row);
+  std::optional<ReadResult> get_in_range(const FileSchema& schema, int key, const std::vector<FieldValue>& values,
+                                         void* buffer, int64_t& row);
   bool end_engine_transaction(const char* word);
   bool commit_open_stream();
   const char* end_word() const { return dry_run() ? "ROLLBACK" : "COMMIT"; }
@@ -999,7 +1001,32 @@ ReadResult PgStore::get(const FileSchema& schema, int key, const std::vector<Fie
     if (auto held = get_held(schema, key, params, buffer, row)) return *held;
   }
   if (!send_unsent(schema)) return ReadResult::kFailed;
+  if (auto kept = get_in_range(schema, key, values, buffer, row)) return *kept;
   return read_one(schema, run_read(schema, statements_of(schema).get[key], params), buffer, row);
+}
+
+// A lookup inside a walk's batch kept on the same key: the walks read ahead (the lines of
+// the next tickets come with those of this one), so that a lookup of each ticket's
+// first line costs no round trip. The first record a walk from the values reads is the
+// record looked up when its key has those values; otherwise there is none. Nothing when
+// no kept batch holds that place.
+std::optional<ReadResult> PgStore::get_in_range(const FileSchema& schema, int key,
+                                                const std::vector<FieldValue>& values, void* buffer, int64_t& row) {
+  WalkSpec spec{key, WalkStart::kFrom, false};
+  if (values.size() != schema.keys[size_t(key)].parts.size() || !ranges_apply(schema, spec, values))
+    return std::nullopt;
+  std::optional<PgReadCache::Batch> batch = reads_.find_range(schema, spec, values);
+  if (!batch) return std::nullopt;
+  const PGresult* rows = batch->rows.get();
+  int r = batch->first;
+  if (r >= PQntuples(rows)) return ReadResult::kNone;
+  const std::vector<KeyPart>& parts = schema.keys[size_t(key)].parts;
+  for (size_t i = 0; i < parts.size(); ++i)
+    if (std::strtoll(PQgetvalue(rows, r, parts[i].field + 1), nullptr, 10) != values[i].number)
+      return ReadResult::kNone;
+  read_row(schema, rows, r, buffer);
+  row = row_number(rows, r);
+  return ReadResult::kFound;
 }
 
 ReadResult PgStore::get_row(const FileSchema& schema, int64_t row, void* buffer) {

@@ -262,7 +262,9 @@ TEST_F(ExportWindow, ARunWithoutItsLogDoesNothingAndALostLineIsAnError) {
           << c.name;
       EXPECT_FALSE(file_exists("VTE20100702093015.CSV")) << c.name;
       EXPECT_EQ(recorded, 0) << c.name;
-      if (!c.log_is_a_file) EXPECT_TRUE(list_folder("LOG/*.*").empty()) << c.name;
+      if (!c.log_is_a_file) {
+        EXPECT_TRUE(list_folder("LOG/*.*").empty()) << c.name;
+      }
     } else {
       EXPECT_TRUE(file_exists("VTE20100702093015.CSV")) << c.name;
       EXPECT_EQ(recorded, 1) << c.name;

@@ -217,7 +217,9 @@ TEST_F(Publication, AStopAtAnyStepLeavesTheFileWithItsDaysOrNeither) {
     EXPECT_EQ(days_recorded().size(), published ? 2u : 0u);
     std::string text = read_file(kFile);
     EXPECT_EQ(text.starts_with("X;before\r\n"), std::string(c.meanwhile) != "picked up" && !blocked);
-    if (std::string(c.meanwhile) == "continued") EXPECT_NE(text.find("Y;other\r\n"), std::string::npos);
+    if (std::string(c.meanwhile) == "continued") {
+      EXPECT_NE(text.find("Y;other\r\n"), std::string::npos);
+    }
 
     EXPECT_EQ(export_june(), 0) << log_text();
     EXPECT_EQ(days_in_file(), (std::multiset<uint32_t>{1, 2}));
