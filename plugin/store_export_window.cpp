@@ -11,6 +11,7 @@
 #include "host/library/data_library.h"
 #include "host/library/log_library.h"
 #include "host/runtime/ini.h"
+#include "host/store/read_batch.h"
 #include "host/store/records.h"
 #include "interchange/store_mapping.h"
 #include "plugin/procedures.h"
@@ -141,7 +142,12 @@ void StoreExportWindow::export_run() {
   BOTLOG("Exportation des ventes", NOMFILELOG);
   if (!run_log_started(NOMFILELOG)) return;
   empty_temp_folder();
-  for_selected_stores(o, [this](uint16_t CODE_MAG) { export_store(CODE_MAG); });
+  {
+    // Every store's export reads under one snapshot: the articles and bar codes one
+    // store looked up serve the next (on a server, each lookup is a round trip).
+    ReadBatch snapshot;
+    for_selected_stores(o, [this](uint16_t CODE_MAG) { export_store(CODE_MAG); });
+  }
   end_run_log(NOMFILELOG, MYERROR);
 }
 
