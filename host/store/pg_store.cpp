@@ -1303,6 +1303,7 @@ bool PgStore::begin_transaction(int timeout_seconds) {
   }
   // Work grouped by an open stream becomes durable before the transaction starts, so
   // that a rollback takes back exactly the transaction's own writes.
+  commit_outcome_unknown_ = false;
   if (!commit_open_stream()) return false;
   // READ COMMITTED: once the lock is held, every read sees what the writers before
   // committed, and nobody else writes until the end. Its commit returns only once it is
