@@ -14,6 +14,8 @@ cd "$work"
 "$z" -C office init >/dev/null
 "$z" -C office demo-data --stores 2 --days 3 --tickets 5 --until 2010-06-30 >/dev/null 2>&1
 mkdir out
+# LeakSanitizer cannot run under ptrace (the sanitized build of the tests).
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
 strace -f -y -e trace=fsync,fdatasync,rename,renameat,renameat2,pwrite64,write -o trace.txt \
   "$z" -C office export-accounting --from 2010-06-01 --to 2010-06-30 --dir out >/dev/null 2>&1
 ls out/VTE*.CSV >/dev/null || { echo "no file published"; exit 1; }
