@@ -319,17 +319,22 @@ class EnginesSideBySide : public testing_support::TempOffice {
       for (const FileSchema* schema : {&kSmall, &kLarge}) ASSERT_TRUE(store->create_storage(*schema)) << ERROR();
   }
 
-  // Runs `ops` (after `fill`) on both engines from empty tables; the index of the first
-  // operation whose answers differ (and both answers), or -1.
-  int first_difference(const Sequence& s, const std::vector<Op>& ops, std::string& lite, std::string& pg) {
-    const FileSchema& schema = s.large ? kLarge : kSmall;
-    Side a(*sqlite_, schema), b(*pg_, schema);
+  // Both engines' tables emptied, then filled as the sequence begins.
+  static void fill(Side& a, Side& b, const Sequence& s) {
     a.reset();
     b.reset();
     for (const Op& op : s.fill) {
       a.run(op);
       b.run(op);
     }
+  }
+
+  // Runs `ops` (after `fill`) on both engines from empty tables; the index of the first
+  // operation whose answers differ (and both answers), or -1.
+  int first_difference(const Sequence& s, const std::vector<Op>& ops, std::string& lite, std::string& pg) {
+    const FileSchema& schema = s.large ? kLarge : kSmall;
+    Side a(*sqlite_, schema), b(*pg_, schema);
+    fill(a, b, s);
     for (size_t i = 0; i < ops.size(); ++i) {
       lite = a.run(ops[i]);
       pg = b.run(ops[i]);
@@ -361,12 +366,7 @@ class EnginesSideBySide : public testing_support::TempOffice {
   std::string replay(const Sequence& s, const std::vector<Op>& ops) {
     const FileSchema& schema = s.large ? kLarge : kSmall;
     Side a(*sqlite_, schema), b(*pg_, schema);
-    a.reset();
-    b.reset();
-    for (const Op& op : s.fill) {
-      a.run(op);
-      b.run(op);
-    }
+    fill(a, b, s);
     std::ostringstream out;
     for (const Op& op : ops) {
       std::string lite = a.run(op), pg = b.run(op);
