@@ -24,6 +24,7 @@ int choose_office_database(const std::string& given) {
   if (url.empty()) return 0;  // SQLite, in the data folder
   if (!host::is_postgresql_url(url))
     return fail("not a PostgreSQL URL: " + host::shown_url(url) + " (expected postgresql://USER@HOST/DATABASE)", 2);
+  if (host::url_holds_password(url)) return fail(password_refusal(url), 2);
   if (host::configured_database_url() == url) return 0;
   // Records already in zabowin.db would be left behind, unseen: they move with migrate.
   struct stat st;
@@ -37,6 +38,14 @@ int choose_office_database(const std::string& given) {
   if (!host::PUTINI(host::kDatabaseSection, host::kDatabaseKey, url, host::kIniFile))
     return fail("cannot record the database in zabowin.ini: " + host::ERROR());
   return 0;
+}
+
+std::string password_refusal(const std::string& url) {
+  return host::shown_url(url) +
+         " holds a password, which zabowin.ini would keep in clear: give the URL without it and keep the password "
+         "in ~/.pgpass (a line HOST:PORT:DATABASE:USER:PASSWORD, the file of mode 0600), in a service of "
+         "pg_service.conf (postgresql:///?service=NAME, the password in the service or in ~/.pgpass), or in the "
+         "PGPASSWORD environment variable of each run";
 }
 
 std::string office_database_shown() {

@@ -24,7 +24,8 @@ class InitCommand : public Command {
     c.add_option("--db", url_,
                  "Keep the records on a PostgreSQL server that several workstations share "
                  "(postgresql://USER@HOST/DATABASE), instead of zabowin.db in the data folder; "
-                 "written under [Database] in zabowin.ini")
+                 "written under [Database] in zabowin.ini, so without a password (~/.pgpass, "
+                 "pg_service.conf or PGPASSWORD keep it)")
         ->type_name("URL");
   }
   int run() override {

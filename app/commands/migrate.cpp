@@ -97,6 +97,7 @@ bool MigrateCommand::check_options() {
   if (!host::is_postgresql_url(url))
     return fail("not a PostgreSQL URL: " + host::shown_url(url) + " (expected postgresql://USER@HOST/DATABASE)", 2),
            false;
+  if (!to_.empty() && host::url_holds_password(to_)) return fail(password_refusal(to_), 2), false;
   previous_url_ = host::configured_database_url();
   if (!to_.empty() && !holds_head_office(host::to_utf8(host::current_folder()))) return false;
   if (!to_.empty() && previous_url_ == to_)

@@ -27,6 +27,7 @@
 
 #include "host/base/cp1252.h"
 #include "host/base/error_state.h"
+#include "host/store/database_location.h"
 #include "host/store/pg_locked_table.h"
 #include "host/store/pg_read_cache.h"
 #include "host/store/record_layout.h"
@@ -1391,6 +1392,12 @@ std::string per_folder_schema(const std::string& folder) {
 }
 
 std::unique_ptr<RecordStore> open_pg_store(const std::string& url) {
+  // libpq's own reason would quote the part it cannot read, a password perhaps.
+  if (std::string why = unreadable_url_reason(url); !why.empty()) {
+    set_error(kAccessDenied, "Cannot connect to the database server: " + shown_url(url) +
+                                 " is not a connection URL: " + why);
+    return nullptr;
+  }
   PGconn* conn = PQconnectdb(url.c_str());
   if (!conn || PQstatus(conn) != CONNECTION_OK) {
     std::string why = conn ? PQerrorMessage(conn) : "out of memory";

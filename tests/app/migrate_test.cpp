@@ -58,7 +58,9 @@ TEST_F(Migrate, RefusesWhatItCannotDo) {
       {"migrate", "zabowin: give --to URL or --from URL\n", 2},
       {"migrate --to mysql://zabo@host/ho", "zabowin: not a PostgreSQL URL: mysql://zabo@host/ho", 2},
       {"migrate --to postgresql://a/b --from postgresql://a/b", "zabowin: --to excludes --from", 2},
-      {"migrate --to postgresql://zabo:secret@127.0.0.1:1/ho", "zabowin: Cannot connect to the database server: ", 1},
+      {"migrate --to postgresql://zabo:secret@127.0.0.1:1/ho",
+       "zabowin: postgresql://zabo:***@127.0.0.1:1/ho holds a password, which zabowin.ini would keep in clear", 2},
+      {"migrate --to postgresql://zabo@127.0.0.1:1/ho", "zabowin: Cannot connect to the database server: ", 1},
   };
   const std::string before = records();
   for (const Case& c : cases) {

@@ -84,7 +84,8 @@ TEST_F(Zabowin, InitDbRecordsTheServerOnlyWhenItCanBeUsed) {
     const char* says;
   } refused[] = {
       {"mysql://zabo@host/ho", 2, "zabowin: not a PostgreSQL URL: mysql://zabo@host/ho"},
-      {"postgresql://zabo:secret@127.0.0.1:1/ho", 1, "zabowin: Cannot connect to the database server: "},
+      {"postgresql://zabo:secret@127.0.0.1:1/ho", 2, "zabowin: postgresql://zabo:***@127.0.0.1:1/ho holds a password"},
+      {"postgresql://zabo@127.0.0.1:1/ho", 1, "zabowin: Cannot connect to the database server: "},
   };
   for (const Case& c : refused) {
     Result r = zabowin(std::string("-C office init --db ") + c.url, "", "ZABOWIN_DB");
