@@ -66,10 +66,15 @@ bool next_number(uint32_t& number) {
 bool write_journal(const PublishedFile& file, const std::vector<RecordedDay>& days, uint32_t& number) {
   OpenedHere files{&PUBLICATION, &PUBJOUR};
   if (!next_number(number)) return false;
+  std::string final_path = absolute(file.final_path()), pending_path = absolute(file.pending_path());
+  if (pending_path.size() > PUB.ATTENTE.kSize) {
+    set_error(kFileSystemError, final_path + ": the path is too long for the publication journal");
+    return false;
+  }
   PUBLICATION.clear();
   PUB.NO_PUB = number;
-  PUB.FICHIER = absolute(file.final_path());
-  PUB.ATTENTE = absolute(file.pending_path());
+  PUB.FICHIER = final_path;
+  PUB.ATTENTE = pending_path;
   PUB.RESTE = static_cast<uint32_t>(file.tail_bytes());
   PUB.MACHINE = machine_name();
   PUB.PROCESSUS = static_cast<uint32_t>(::getpid());
@@ -253,7 +258,10 @@ bool read_journal(std::vector<Pending>& out) {
 // committed.
 bool recover_one(const Pending& p, RecoveryReport& report, std::vector<std::string>& remove_after) {
   FileLock lock;
-  if (!lock.acquire(p.final_path, 0)) return true;  // its run, or another, is still at work on the file
+  // A lock held: its run, or another, is still at work on the file. A lock that cannot
+  // be made (the folder is gone, or refuses files) does not stop the recovery, which
+  // then publishes or takes the days back.
+  if (!lock.acquire(p.final_path, 0) && ERRORCODE() == kFileLocked) return true;
   int days = 0;
   if (finish_staged_publication(p.pending_path, p.final_path, p.tail_bytes)) {
     if (!erase_journal(p.number, false, days)) return false;
