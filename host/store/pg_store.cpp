@@ -522,12 +522,14 @@ void PgStore::set_pg_error(const PGresult* res) {
     code = kFileLocked;  // a lock time-out, or a write that another process's made stale
   else if (sqlstate == "42501" || sqlstate == "25006")
     code = kAccessDenied;
-  std::string text = res ? PQresultErrorMessage(res) : PQerrorMessage(conn_);
+  // The server's words come in UTF-8 (the connection's encoding); the error state is a
+  // host text.
+  std::string text = from_utf8_lossy(res ? PQresultErrorMessage(res) : PQerrorMessage(conn_));
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
   // A wait for a lock that ran out (lock_timeout): said plainly, on one line.
   const char* primary = res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
   if (sqlstate == "55P03" && primary && std::strstr(primary, "lock timeout"))
-    text = std::string(primary) + " (another session held a lock for longer than the time-out)";
+    text = from_utf8_lossy(primary) + " (another session held a lock for longer than the time-out)";
   set_error(code, code == kDuplicateKey ? standard_error_text(code) : text);
 }
 
@@ -1345,8 +1347,8 @@ int wait_seconds(int standard) {
 }
 
 // Connects with a time-out: 10 seconds, unless PGCONNECT_TIMEOUT or the URL itself says
-// (the URL's settings come after ours, so they hold). The connection names itself
-// "zabowin" to the server's administrator unless told.
+// (the URL's settings come after ours, so they hold). The connection speaks UTF-8 from its
+// first message, and names itself "zabowin" to the server's administrator unless told.
 PGconn* connect(const std::string& url) {
   std::string timeout = std::to_string(wait_seconds(10));
   const char* env_timeout = std::getenv("PGCONNECT_TIMEOUT");
@@ -1354,6 +1356,7 @@ PGconn* connect(const std::string& url) {
   if (!env_timeout || !*env_timeout) keywords.push_back("connect_timeout"), values.push_back(timeout.c_str());
   keywords.push_back("fallback_application_name"), values.push_back("zabowin");
   keywords.push_back("dbname"), values.push_back(url.c_str());
+  keywords.push_back("client_encoding"), values.push_back("UTF8");
   keywords.push_back(nullptr), values.push_back(nullptr);
   return PQconnectdbParams(keywords.data(), values.data(), 1);
 }
@@ -1384,18 +1387,17 @@ std::unique_ptr<RecordStore> open_pg_store(const std::string& url) {
   // libpq's own reason would quote the part it cannot read, a password perhaps.
   if (std::string why = unreadable_url_reason(url); !why.empty()) {
     set_error(kAccessDenied, "Cannot connect to the database server: " + shown_url(url) +
-                                 " is not a connection URL: " + why);
+                                 " is not a connection URL: " + from_utf8_lossy(why));
     return nullptr;
   }
   PGconn* conn = connect(url);
   if (!conn || PQstatus(conn) != CONNECTION_OK) {
-    std::string why = conn ? PQerrorMessage(conn) : "out of memory";
+    std::string why = conn ? from_utf8_lossy(PQerrorMessage(conn)) : "out of memory";
     while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
     PQfinish(conn);
     set_error(kAccessDenied, "Cannot connect to the database server: " + why);
     return nullptr;
   }
-  PQsetClientEncoding(conn, "UTF8");
   auto store = std::make_unique<PgStore>(conn);
   if (!store->exec("SET client_min_messages = warning; " + lock_timeout_sql()) || !choose_schema(*store)) {
     std::string why = ERROR();
