@@ -106,7 +106,7 @@ int close_run_log(const std::string& log, bool errors, std::string& final_name) 
   if (!run_log_whole(log)) errors = true;
   final_name = host::status_log_name(log, errors);
   if (!host::rename_file(log, final_name)) {
-    fail("the run's log " + shown_path(log) + " cannot take its final name: " + host::ERROR());
+    fail("the run's log " + shown_path(log) + " cannot take its final name: " + host::to_utf8(host::ERROR()));
     final_name = log;
     return 1;
   }
@@ -187,7 +187,7 @@ const Module* open_module_and_records() {
     return nullptr;
   }
   if (!host::RecordStore::get()) {
-    fail(host::ERROR());
+    fail(host::to_utf8(host::ERROR()));
     return nullptr;
   }
   return m;

@@ -34,9 +34,9 @@ int choose_office_database(const std::string& given) {
                 2);
   // The server is tried before the folder names it: a folder never points at a server
   // that cannot be reached (a mistyped host, a missing database, a refused password).
-  if (!host::open_pg_store(url)) return fail(host::ERROR());
+  if (!host::open_pg_store(url)) return fail(host::to_utf8(host::ERROR()));
   if (!host::PUTINI(host::kDatabaseSection, host::kDatabaseKey, url, host::kIniFile))
-    return fail("cannot record the database in zabowin.ini: " + host::ERROR());
+    return fail("cannot record the database in zabowin.ini: " + host::to_utf8(host::ERROR()));
   return 0;
 }
 

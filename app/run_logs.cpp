@@ -39,7 +39,8 @@ std::string started(const std::string& name) {
 bool run_logs(std::vector<RunLog>& logs) {
   std::vector<host::FolderEntry> entries = host::list_folder("LOG/*_*.*");
   if (host::ERRORCODE() != 0 && host::ERRORCODE() != host::kFileNotFound) {
-    std::cerr << "zabowin: cannot read the run logs in " << shown_path("LOG") << ": " << host::ERROR() << "\n";
+    std::cerr << "zabowin: cannot read the run logs in " << shown_path("LOG") << ": " << host::to_utf8(host::ERROR())
+              << "\n";
     return false;
   }
   for (const host::FolderEntry& e : entries) {

@@ -101,7 +101,7 @@ int DemoCommand::run() {
   if (!enter_folder("demo-office", true)) return 1;
   here_ = host::to_utf8(host::current_folder());
   std::cout << "== Demo head office in " << here_ << "\n";
-  if (!host::RecordStore::get()) return fail(host::ERROR());
+  if (!host::RecordStore::get()) return fail(host::to_utf8(host::ERROR()));
   if (!prepare_sales()) return 1;
   print_records();
   std::cout << "\n== Menu entries registered by the plug-in\n";

@@ -26,7 +26,8 @@ class DumpCommand : public Command {
     if (!f) return fail("unknown host file " + file_, 2);
     nlohmann::json records = host::dump_records(*f);
     // Part of the records is never printed as if it were the file.
-    if (host::ERRORCODE() != 0) return fail(std::string("cannot read ") + table_name(*f) + ": " + host::ERROR());
+    if (host::ERRORCODE() != 0)
+      return fail(std::string("cannot read ") + table_name(*f) + ": " + host::to_utf8(host::ERROR()));
     std::cout << records.dump(1) << "\n";
     return 0;
   }

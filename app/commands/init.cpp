@@ -30,9 +30,9 @@ class InitCommand : public Command {
   }
   int run() override {
     if (int status = choose_office_database(url_); status != 0) return status;
-    if (!host::RecordStore::get()) return fail(host::ERROR());
+    if (!host::RecordStore::get()) return fail(host::to_utf8(host::ERROR()));
     for (host::RecordFile* f : host::RecordFile::all())
-      if (!f->create_storage()) return fail(std::string(f->name()) + ": " + host::ERROR());
+      if (!f->create_storage()) return fail(std::string(f->name()) + ": " + host::to_utf8(host::ERROR()));
     std::cout << "Head office ready: " << office_database_shown() << "\n";
     return 0;
   }

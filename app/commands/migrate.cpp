@@ -79,8 +79,10 @@ int MigrateCommand::run() {
   host::RecordStore::close();
   if (sales_day_states(after) != 0 || after != before) {
     if (!point_folder_back())
-      return fail("the copy does not read every sales day in the same export state, and zabowin.ini cannot name "
-                  "the database it used before (" + host::ERROR() + "): set [Database] URL back by hand");
+      return fail(
+          "the copy does not read every sales day in the same export state, and zabowin.ini cannot name "
+          "the database it used before (" +
+          host::to_utf8(host::ERROR()) + "): set [Database] URL back by hand");
     return fail("the copy does not read every sales day in the same export state; the folder still uses " +
                 (to_.empty() ? host::shown_url(from_) : std::string("its own database")));
   }
@@ -113,7 +115,7 @@ std::unique_ptr<host::RecordStore> MigrateCommand::open_source() const {
 bool MigrateCommand::open_stores() {
   source_ = open_source();
   if (source_) target_ = to_.empty() ? host::open_sqlite_store() : host::open_pg_store(to_);
-  if (!source_ || !target_) return fail(host::ERROR()), false;
+  if (!source_ || !target_) return fail(host::to_utf8(host::ERROR())), false;
   return true;
 }
 
@@ -121,7 +123,7 @@ bool MigrateCommand::open_stores() {
 // still holds (reading needs no lock).
 bool MigrateCommand::states_of_source(nlohmann::json& states) {
   std::unique_ptr<host::RecordStore> reader = open_source();
-  if (!reader) return fail(host::ERROR()), false;
+  if (!reader) return fail(host::to_utf8(host::ERROR())), false;
   host::RecordStore::install(std::move(reader));
   int status = sales_day_states(states);
   host::RecordStore::close();
@@ -131,7 +133,7 @@ bool MigrateCommand::states_of_source(nlohmann::json& states) {
 bool MigrateCommand::point_folder_at_target() {
   host::keep_ini_writes(true);
   if (host::PUTINI(host::kDatabaseSection, host::kDatabaseKey, to_, host::kIniFile)) return true;
-  fail("the copy is made, but zabowin.ini cannot name it: " + host::ERROR());
+  fail("the copy is made, but zabowin.ini cannot name it: " + host::to_utf8(host::ERROR()));
   return false;
 }
 

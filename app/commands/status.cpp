@@ -103,7 +103,7 @@ bool StatusCommand::take_row(const host::ListRow& row, nlohmann::json& out) {
   host::EV.NO_ENT = uint32_t(std::atoll(row[2].text.c_str()));
   host::ENTVTE.get(host::EV_K_NO_ENT);
   if (host::ERRORCODE() != 0 && host::ERRORCODE() != host::kRecordNotFound)
-    return fail(std::string("cannot read ") + table_name(host::ENTVTE) + ": " + host::ERROR()), false;
+    return fail(std::string("cannot read ") + table_name(host::ENTVTE) + ": " + host::to_utf8(host::ERROR())), false;
   int store = host::ERRORCODE() == 0 ? host::EV.CODE_MAG : std::atoi(row[0].text.c_str());
   int32_t date = host::parse_date(host::strip_leading(row[1].text)).value_or(0);
   if (date < from_ || date > to_ || (!range_.stores.empty() && (store >= plugin::kStoreSelectionSize || !tmag_[store])))

@@ -537,8 +537,14 @@ void PgStore::set_pg_error(const PGresult* res) {
     code = kFileLocked;  // a lock time-out, or a write that another process's made stale
   else if (sqlstate == "42501" || sqlstate == "25006")
     code = kAccessDenied;
-  std::string text = res ? PQresultErrorMessage(res) : PQerrorMessage(conn_);
+  // The server's words come in UTF-8 (the connection's encoding); the error state is a
+  // host text.
+  std::string text = from_utf8_lossy(res ? PQresultErrorMessage(res) : PQerrorMessage(conn_));
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  // A wait for a lock that ran out (lock_timeout): said plainly, on one line.
+  const char* primary = res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+  if (sqlstate == "55P03" && primary && std::strstr(primary, "lock timeout"))
+    text = from_utf8_lossy(primary) + " (another session held a lock for longer than the time-out)";
   set_error(code, code == kDuplicateKey ? standard_error_text(code) : text);
 }
 
@@ -1377,6 +1383,36 @@ bool choose_schema(PgStore& store) {
                     ", 0); CREATE SCHEMA IF NOT EXISTS " + schema + "; COMMIT; SET search_path TO " + schema);
 }
 
+// Seconds of a wait: the standard one, or ZABOWIN_DB_TIMEOUT's (the tests' knob).
+int wait_seconds(int standard) {
+  const char* knob = std::getenv("ZABOWIN_DB_TIMEOUT");
+  int seconds = knob ? std::atoi(knob) : 0;
+  return seconds > 0 ? seconds : standard;
+}
+
+// Connects with a time-out: 10 seconds, unless PGCONNECT_TIMEOUT or the URL itself says
+// (the URL's settings come after ours, so they hold). The connection speaks UTF-8 from its
+// first message, and names itself "zabowin" to the server's administrator unless told.
+PGconn* connect(const std::string& url) {
+  std::string timeout = std::to_string(wait_seconds(10));
+  const char* env_timeout = std::getenv("PGCONNECT_TIMEOUT");
+  std::vector<const char*> keywords, values;
+  if (!env_timeout || !*env_timeout) keywords.push_back("connect_timeout"), values.push_back(timeout.c_str());
+  keywords.push_back("fallback_application_name"), values.push_back("zabowin");
+  keywords.push_back("dbname"), values.push_back(url.c_str());
+  keywords.push_back("client_encoding"), values.push_back("UTF8");
+  keywords.push_back(nullptr), values.push_back(nullptr);
+  return PQconnectdbParams(keywords.data(), values.data(), 1);
+}
+
+// A statement waits at most 15 seconds for a lock (a table an administrator locked),
+// unless the URL's options, PGOPTIONS, the role, the database or the server set a wait of
+// their own. The host's transactions set theirs for the write lock (SET LOCAL).
+std::string lock_timeout_sql() {
+  return "SELECT set_config('lock_timeout', '" + std::to_string(wait_seconds(15)) +
+         "s', false) WHERE current_setting('lock_timeout') IN ('0', '0ms')";
+}
+
 }  // namespace
 
 std::string per_folder_schema(const std::string& folder) {
@@ -1395,20 +1431,19 @@ std::unique_ptr<RecordStore> open_pg_store(const std::string& url) {
   // libpq's own reason would quote the part it cannot read, a password perhaps.
   if (std::string why = unreadable_url_reason(url); !why.empty()) {
     set_error(kAccessDenied, "Cannot connect to the database server: " + shown_url(url) +
-                                 " is not a connection URL: " + why);
+                                 " is not a connection URL: " + from_utf8_lossy(why));
     return nullptr;
   }
-  PGconn* conn = PQconnectdb(url.c_str());
+  PGconn* conn = connect(url);
   if (!conn || PQstatus(conn) != CONNECTION_OK) {
-    std::string why = conn ? PQerrorMessage(conn) : "out of memory";
+    std::string why = conn ? from_utf8_lossy(PQerrorMessage(conn)) : "out of memory";
     while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
     PQfinish(conn);
     set_error(kAccessDenied, "Cannot connect to the database server: " + why);
     return nullptr;
   }
-  PQsetClientEncoding(conn, "UTF8");
   auto store = std::make_unique<PgStore>(conn);
-  if (!store->exec("SET client_min_messages = warning") || !choose_schema(*store)) {
+  if (!store->exec("SET client_min_messages = warning; " + lock_timeout_sql()) || !choose_schema(*store)) {
     std::string why = ERROR();
     set_error(kFileSystemError, "Cannot open the head office on the database server: " + why);
     return nullptr;

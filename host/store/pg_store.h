@@ -18,7 +18,11 @@
 namespace host {
 
 // Connects to `url` ("postgresql://USER@HOST/DB", or any libpq connection string);
-// nothing (the error state set) when the server cannot be reached.
+// nothing (the error state set) when the server cannot be reached. A connection waits
+// at most 10 seconds to be made and a statement at most 15 seconds for a lock (a table
+// an administrator holds), unless the URL, the environment (PGCONNECT_TIMEOUT,
+// PGOPTIONS) or the server set their own; ZABOWIN_DB_TIMEOUT (seconds) shortens both,
+// for the tests.
 std::unique_ptr<RecordStore> open_pg_store(const std::string& url);
 
 // The first half of the head office's advisory write lock; the second half is the hash

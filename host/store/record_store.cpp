@@ -1,6 +1,8 @@
 #include "host/store/record_store.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "host/base/error_state.h"
 #include "host/store/database_location.h"
@@ -18,11 +20,27 @@ std::unique_ptr<RecordStore>& instance() {
   return store;
 }
 
+// Why the store could not be opened, said again by get() until close().
+struct OpenFailure {
+  int code;
+  std::string text;
+};
+std::optional<OpenFailure>& open_failure() {
+  static std::optional<OpenFailure> failure;
+  return failure;
+}
+
 }  // namespace
 
 RecordStore* RecordStore::get() {
   auto& store = instance();
-  if (!store) store = open_for_current_folder();
+  if (store) return store.get();
+  if (const auto& failed = open_failure()) {
+    set_error(failed->code, failed->text);
+    return nullptr;
+  }
+  store = open_for_current_folder();
+  if (!store) open_failure() = OpenFailure{ERRORCODE(), ERROR()};
   return store.get();
 }
 
@@ -42,6 +60,7 @@ void RecordStore::install(std::unique_ptr<RecordStore> store) {
 void RecordStore::close() {
   RecordFile::forget_store();
   instance().reset();
+  open_failure().reset();
 }
 
 bool RecordStore::is_open() { return instance() != nullptr; }

@@ -69,7 +69,8 @@ class RecordWalk {
 class RecordStore {
  public:
   // The store of the current folder's head office, opened on first use. Nothing when it
-  // cannot be opened; the error state then says why.
+  // cannot be opened; the error state then says why, and get() says it again without
+  // trying again until close() (one command waits once for a server that does not answer).
   static RecordStore* get();
   // Makes `store` the one get() returns until close(), whatever the folder names: a
   // copy between engines reads each head office through the same files.

@@ -1,12 +1,24 @@
 // Records on a PostgreSQL server, as a head office meets its failures: a password kept
-// out of zabowin.ini and out of every message.
+// out of zabowin.ini and out of every message, a server that never answers and a table
+// an administrator locked end the command within its time-out.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/app/run_program.h"
+#include "tests/other_workstation.h"
 #include "tests/temp_office.h"
 
 namespace {
@@ -20,9 +32,55 @@ Result zabowin(const std::string& args, const std::string& env = "") {
 }
 
 // The environment of a run on the folder's own database, whatever the suite's engine.
-const std::string kOwnDatabase = "env -u ZABOWIN_DB";
+const std::string kOwnDatabase = "env -u ZABOWIN_DB -u PGCONNECT_TIMEOUT -u ZABOWIN_DB_TIMEOUT";
 
-using Server = testing_support::TempOffice;
+// A socket on 127.0.0.1: listening and holding every connection without a word
+// (`listening`), or bound without listening, so that connecting is refused.
+class Loopback {
+ public:
+  explicit Loopback(bool listening) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+      return;
+    port_ = ntohs(address.sin_port);
+    if (listening && ::listen(fd_, 8) == 0) silent_ = std::thread([this] { hold_connections(); });
+  }
+  ~Loopback() {
+    stop_ = true;
+    if (silent_.joinable()) silent_.join();
+    for (int fd : held_) ::close(fd);
+    ::close(fd_);
+  }
+  std::string url() const { return "postgresql://zabo@127.0.0.1:" + std::to_string(port_) + "/ho"; }
+
+ private:
+  void hold_connections() {
+    pollfd p{fd_, POLLIN, 0};
+    while (!stop_)
+      if (::poll(&p, 1, 100) > 0)
+        if (int fd = ::accept(fd_, nullptr, nullptr); fd >= 0) held_.push_back(fd);
+  }
+
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_ = false;
+  std::thread silent_;
+  std::vector<int> held_;
+};
+
+class Server : public testing_support::TempOffice {
+ protected:
+  // A folder naming the server `url` in its zabowin.ini, as init writes it.
+  void office_on(const std::string& url) {
+    fs::create_directory("office");
+    std::ofstream("office/zabowin.ini") << "[Database]\nURL=" << url << "\n";
+  }
+};
 
 TEST_F(Server, APasswordIsNeverWrittenIntoZabowinIniNorShown) {
   ASSERT_EQ(zabowin("init", kOwnDatabase).status, 0);
@@ -50,6 +108,45 @@ TEST_F(Server, APasswordIsNeverWrittenIntoZabowinIniNorShown) {
     EXPECT_NE(r.err.find("Cannot connect to the database server"), std::string::npos) << r.err;
     EXPECT_EQ((r.out + r.err).find("secret"), std::string::npos) << r.err;
   }
+}
+
+// Without a time-out libpq waits for the server's first word for ever.
+TEST_F(Server, AServerThatNeverAnswersEndsTheCommandWithinItsTimeOut) {
+  Loopback silent(true);
+  const struct {
+    std::string url;
+    double at_least, at_most;
+  } cases[] = {
+      {silent.url(), 9, 15},                          // ours: 10 seconds
+      {silent.url() + "?connect_timeout=2", 1.5, 6},  // the URL's own
+  };
+  for (const auto& c : cases) {
+    office_on(c.url);
+    auto start = std::chrono::steady_clock::now();
+    Result r = zabowin("status", kOwnDatabase);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.status, 1) << c.url;
+    EXPECT_NE(r.err.find("Cannot connect to the database server"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("timeout"), std::string::npos) << r.err;
+    EXPECT_GE(seconds, c.at_least) << c.url;
+    EXPECT_LE(seconds, c.at_most) << c.url;
+  }
+}
+
+TEST_F(Server, ATableLockedByAnAdministratorEndsStatusWithAClearError) {
+  if (!testing_support::on_postgresql()) GTEST_SKIP() << "needs a PostgreSQL server (ZABOWIN_DB)";
+  ASSERT_EQ(zabowin("init").status, 0);
+  testing_support::OtherWorkstation admin("office");
+  ASSERT_TRUE(admin.exec(R"(BEGIN; LOCK TABLE "ENTVTE" IN ACCESS EXCLUSIVE MODE)"));
+  auto start = std::chrono::steady_clock::now();
+  Result r = zabowin("status", "ZABOWIN_DB_TIMEOUT=2");
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("lock timeout (another session held a lock for longer than the time-out)"), std::string::npos)
+      << r.err;
+  EXPECT_LT(seconds, 8);
+  admin.release();
+  EXPECT_EQ(zabowin("status").status, 0);
 }
 
 }  // namespace

@@ -111,17 +111,18 @@ TEST_F(Publication, ACommitThatFailsPublishesNothingAndARerunExportsEveryDayOnce
   EXPECT_EQ(journal_size(), 0);
 }
 
-// The server itself refuses the commit (a deferred constraint an administrator added).
+// The server itself refuses the commit (a deferred constraint an administrator added); its
+// words reach the log as written, accents and all.
 TEST_F(Publication, ACommitTheServerRefusesPublishesNothing) {
   testing_support::OtherWorkstation admin;
   if (!admin.on_postgresql()) GTEST_SKIP() << "a constraint checked at the commit is the server's";
   ASSERT_TRUE(admin.exec(R"(CREATE FUNCTION refuse_day() RETURNS trigger LANGUAGE plpgsql AS $$
-                              BEGIN RAISE EXCEPTION 'day refused at the commit'; END $$;
+                              BEGIN RAISE EXCEPTION 'journée refusée à la validation'; END $$;
                             CREATE CONSTRAINT TRIGGER refuse_at_commit AFTER INSERT ON "CONTROLE"
                               DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION refuse_day())"));
   EXPECT_EQ(export_june(), 1);
   expect_nothing_kept("commit refused");
-  EXPECT_NE(log_text().find("day refused at the commit"), std::string::npos) << log_text();
+  EXPECT_NE(log_text().find("journée refusée à la validation"), std::string::npos) << log_text();
 
   ASSERT_TRUE(admin.exec(R"(DROP TRIGGER refuse_at_commit ON "CONTROLE")"));
   EXPECT_EQ(export_june(), 0) << log_text();
