@@ -72,6 +72,11 @@ class RecordStore {
   // cannot be opened; the error state then says why, and get() says it again without
   // trying again until close() (one command waits once for a server that does not answer).
   static RecordStore* get();
+  // From now on the store opens only a head office already made: a server's database
+  // without the head office's tables is refused, naming the command that makes one. The
+  // commands that work on a head office ask for it; init, migrate and the tests that make
+  // their head office as they go do not.
+  static void require_office(bool required);
   // Makes `store` the one get() returns until close(), whatever the folder names: a
   // copy between engines reads each head office through the same files.
   static void install(std::unique_ptr<RecordStore> store);
@@ -126,6 +131,9 @@ class RecordStore {
   // True when the last commit failed in a way that leaves its outcome unknown (the
   // connection to a server was lost while it committed): the writes may be durable.
   virtual bool commit_outcome_unknown() const { return false; }
+  // Marks the store as a head office of this version of its tables (init, and the target
+  // of migrate, once their tables are made); false (the error state set) when it cannot.
+  virtual bool record_version() { return true; }
 
   // Write generations: each write to a table advances its number, so that a walk knows
   // when it may no longer see the table as it is. The counter stays in place while the

@@ -1,6 +1,7 @@
 // Records on a PostgreSQL server, as a head office meets its failures: a password kept
 // out of zabowin.ini and out of every message, a server that never answers and a table
-// an administrator locked end the command within its time-out.
+// an administrator locked end the command within its time-out, and a database without a
+// head office is refused.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -147,6 +148,48 @@ TEST_F(Server, ATableLockedByAnAdministratorEndsStatusWithAClearError) {
   EXPECT_LT(seconds, 8);
   admin.release();
   EXPECT_EQ(zabowin("status").status, 0);
+}
+
+TEST_F(Server, ADatabaseWithoutAHeadOfficeIsRefusedAndLeftAsItWas) {
+  if (!testing_support::on_postgresql()) GTEST_SKIP() << "needs a PostgreSQL server (ZABOWIN_DB)";
+  office_on(std::getenv("ZABOWIN_DB"));
+  for (const char* command : {"status", "export-accounting --from 04/06/2010 --to 05/06/2010"}) {
+    Result r = zabowin(command);
+    EXPECT_EQ(r.status, 1) << command;
+    EXPECT_NE(r.err.find("holds no head office (no table ENTVTE, DEBIT, DETVTE, CONTROLE): zabowin -C " +
+                         (dir_ / "office").string() + " init --db postgresql:// makes one"),
+              std::string::npos)
+        << r.err;
+  }
+  testing_support::OtherWorkstation admin("office");
+  ASSERT_TRUE(admin.exec("SELECT 1 FROM pg_tables WHERE schemaname = current_schema()"));
+  EXPECT_EQ(admin.rows(), 0) << "no table was made";
+
+  ASSERT_EQ(zabowin("init").status, 0);
+  ASSERT_TRUE(admin.exec("SELECT version FROM zabowin_version WHERE version = 1"));
+  EXPECT_EQ(admin.rows(), 1);
+  EXPECT_EQ(zabowin("status").status, 0);
+  // A head office made before the version was recorded is taken and given it.
+  ASSERT_TRUE(admin.exec("DROP TABLE zabowin_version"));
+  EXPECT_EQ(zabowin("status").status, 0);
+  ASSERT_TRUE(admin.exec("SELECT version FROM zabowin_version WHERE version = 1"));
+  EXPECT_EQ(admin.rows(), 1);
+  // Tables of a later version, or changed by hand, are refused by their name.
+  const struct {
+    const char* change;
+    const char* says;
+  } cases[] = {
+      {"UPDATE zabowin_version SET version = 2", "is of version 2, made by a later zabowin"},
+      {R"(ALTER TABLE "DETVTE" DROP COLUMN "PVT")",
+       "The table DETVTE of the database postgresql:// lacks the column PVT"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(admin.exec(c.change)) << c.change;
+    Result r = zabowin("status");
+    EXPECT_EQ(r.status, 1) << c.change;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    ASSERT_TRUE(admin.exec("UPDATE zabowin_version SET version = 1"));
+  }
 }
 
 }  // namespace
