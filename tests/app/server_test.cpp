@@ -1,7 +1,7 @@
 // Records on a PostgreSQL server, as a head office meets its failures: a password kept
 // out of zabowin.ini and out of every message, a server that never answers and a table
-// an administrator locked end the command within its time-out, and a database without a
-// head office is refused.
+// an administrator locked end the command within its time-out, a database without a head
+// office is refused, a store that cannot be opened still leaves a failed run log.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,6 +81,12 @@ class Server : public testing_support::TempOffice {
   void office_on(const std::string& url) {
     fs::create_directory("office");
     std::ofstream("office/zabowin.ini") << "[Database]\nURL=" << url << "\n";
+  }
+  std::vector<fs::path> logs() {
+    std::vector<fs::path> found;
+    if (fs::exists("office/LOG"))
+      for (const auto& e : fs::directory_iterator("office/LOG")) found.push_back(e.path());
+    return found;
   }
 };
 
@@ -189,6 +196,37 @@ TEST_F(Server, ADatabaseWithoutAHeadOfficeIsRefusedAndLeftAsItWas) {
     EXPECT_EQ(r.status, 1) << c.change;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     ASSERT_TRUE(admin.exec("UPDATE zabowin_version SET version = 1"));
+  }
+}
+
+// Every command that runs a procedure leaves a run log when its records cannot be
+// opened: an unattended control is seen to have failed.
+TEST_F(Server, AStoreThatCannotBeOpenedLeavesAFailedRunLog) {
+  Loopback refusing(false);
+  office_on(refusing.url());
+  std::ofstream("VTEN00112.txt") << "";
+  const std::string commands[] = {
+      "control --file ctl.csv",
+      "export-accounting --from 04/06/2010 --to 05/06/2010",
+      "export-interchange --date 05/06/2010 --stores 12 --map 12=112",
+      "export-dxr --id F1 --company S2K --date 05/06/2010 --stores 12 --map 12=123",
+      "import VTEN00112.txt --rfs 12",
+  };
+  for (const std::string& command : commands) {
+    fs::remove_all("office/LOG");
+    Result r = zabowin(command + " --json", kOwnDatabase);
+    EXPECT_EQ(r.status, 1) << command << "\n" << r.err;
+    std::vector<fs::path> made = logs();
+    ASSERT_EQ(made.size(), 1u) << command;
+    EXPECT_TRUE(made[0].string().ends_with("E.INF")) << made[0];
+    std::string log = read_file(made[0]);
+    EXPECT_NE(log.find("Erreur : le traitement n'a pas pu commencer : Cannot connect to the database server"),
+              std::string::npos)
+        << log;
+    nlohmann::json report = nlohmann::json::parse(r.out);
+    EXPECT_EQ(report["outcome"], "errors") << command;
+    EXPECT_NE(report["log"].get<std::string>().find(made[0].filename().string()), std::string::npos) << r.out;
+    EXPECT_EQ(report["errors"].size(), 1u) << r.out;
   }
 }
 
