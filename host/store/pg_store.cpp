@@ -266,6 +266,7 @@ class PgStore : public RecordStore {
   bool in_transaction() const override { return transaction_; }
   bool grouping() const override { return transaction_ || stream_began_; }
   bool commit_outcome_unknown() const override { return commit_outcome_unknown_; }
+  bool connection_lost() override;
   bool record_version() override { return record_pg_office_version(conn_, kBusyTimeoutMs / 1000); }
   PGconn* connection() { return conn_; }
   // True while what is read cannot change but by this connection's own writes: inside a
@@ -534,6 +535,13 @@ void PgStore::set_pg_error(const PGresult* res) {
   if (sqlstate == "55P03" && primary && std::strstr(primary, "lock timeout"))
     text = from_utf8_lossy(primary) + " (another session held a lock for longer than the time-out)";
   set_error(code, code == kDuplicateKey ? standard_error_text(code) : text);
+}
+
+bool PgStore::connection_lost() {
+  // Takes in what the server sent while the connection was idle: a session ended by the
+  // server says so, and a closed socket marks the connection bad.
+  if (!copy_pending_) PQconsumeInput(conn_);
+  return PQstatus(conn_) == CONNECTION_BAD;
 }
 
 bool PgStore::ok(const Result& res) {

@@ -48,6 +48,13 @@ RecordStore* RecordStore::get() {
 
 void RecordStore::require_office(bool required) { office_required = required; }
 
+bool RecordStore::close_if_lost() {
+  auto& store = instance();
+  bool lost = store ? !store->grouping() && store->connection_lost() : open_failure().has_value();
+  if (lost) close();
+  return lost;
+}
+
 std::unique_ptr<RecordStore> RecordStore::open_for_current_folder() {
   std::string url = database_url();
   if (url.empty()) return open_sqlite_store();

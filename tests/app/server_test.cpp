@@ -1,7 +1,8 @@
 // Records on a PostgreSQL server, as a head office meets its failures: a password kept
 // out of zabowin.ini and out of every message, a server that never answers and a table
 // an administrator locked end the command within its time-out, a database without a head
-// office is refused, a store that cannot be opened still leaves a failed run log.
+// office is refused, a store that cannot be opened still leaves a failed run log, and a
+// store whose connection was lost opens again at the next run.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -19,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/base/error_state.h"
+#include "host/store/records.h"
 #include "tests/app/run_program.h"
 #include "tests/other_workstation.h"
 #include "tests/temp_office.h"
@@ -228,6 +231,49 @@ TEST_F(Server, AStoreThatCannotBeOpenedLeavesAFailedRunLog) {
     EXPECT_NE(report["log"].get<std::string>().find(made[0].filename().string()), std::string::npos) << r.out;
     EXPECT_EQ(report["errors"].size(), 1u) << r.out;
   }
+}
+
+// The desktop closes a store that lost its server before each window: the operation
+// that meets the loss fails, the next run works. Never inside a transaction.
+TEST_F(Server, AStoreThatLostItsConnectionOpensAgainAtTheNextRun) {
+  if (!testing_support::on_postgresql()) GTEST_SKIP() << "needs a PostgreSQL server (ZABOWIN_DB)";
+  using namespace host;
+  testing_support::OtherWorkstation admin;
+  // The store's session, found by its name among the suite's.
+  std::string name = "zabo-test-" + std::to_string(::getpid());
+  ::setenv("PGAPPNAME", name.c_str(), 1);
+  auto end_session = [&] {
+    return admin.exec("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE application_name = '" + name +
+                      "'") &&
+           admin.rows() == 1;
+  };
+  ENTVTE.open();
+  EV.NO_ENT = 1;
+  ENTVTE.add();
+  ASSERT_EQ(ERRORCODE(), 0) << ERROR();
+  auto read_day = [] {
+    EV.NO_ENT = 1;
+    ENTVTE.get(EV_K_NO_ENT);
+    return ERRORCODE();
+  };
+
+  ASSERT_TRUE(end_session());
+  EXPECT_TRUE(is_read_failure(read_day()));
+  EXPECT_NE(ERROR(), "");
+  EXPECT_TRUE(RecordStore::close_if_lost());
+  ENTVTE.open();
+  EXPECT_EQ(read_day(), 0) << ERROR();
+
+  // Lost inside a transaction: the store stays until the transaction is taken back.
+  ASSERT_TRUE(RecordStore::get()->begin_transaction(5));
+  ASSERT_TRUE(end_session());
+  EXPECT_TRUE(is_read_failure(read_day()));
+  EXPECT_FALSE(RecordStore::close_if_lost());
+  RecordStore::get()->rollback();
+  EXPECT_TRUE(RecordStore::close_if_lost());
+  ENTVTE.open();
+  EXPECT_EQ(read_day(), 0) << ERROR();
+  ::unsetenv("PGAPPNAME");
 }
 
 }  // namespace
