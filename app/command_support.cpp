@@ -193,6 +193,25 @@ const Module* open_module_and_records() {
   return m;
 }
 
+const Module* open_for_run(const char* command, const std::string& title, bool json) {
+  std::string error;
+  const Module* m = load_module(error);
+  if (m && host::RecordStore::get()) return m;
+  std::string reason = m ? host::to_utf8(host::ERROR()) : error;
+  fail(reason);
+  RunReport report{command};
+  report.status = 1;
+  std::string log, final_name;
+  if (open_run_log(title, log)) {
+    host::BOTLOG(host::cp("Erreur : le traitement n'a pas pu commencer : ") + host::from_utf8_lossy(reason), log);
+    close_run_log(log, true, final_name);
+    host::forget_current_log();
+    report.log = shown_path(final_name);
+  }
+  print_report(report, json);
+  return nullptr;
+}
+
 WindowRun run_window(const Module& module, const char* procedure, const std::string& script, WindowRunOptions options) {
   host::HeadlessBackend& h = host::install_headless();
   if (options.progress) show_progress_on_terminal(h);

@@ -72,6 +72,11 @@ bool store_window_script(const uint8_t* tmag, std::string& script);
 // The module loaded and the head office's records opened; nullptr (the reason printed)
 // when either fails.
 const Module* open_module_and_records();
+// The same for a command that runs a procedure (`command`, its log titled `title` as the
+// run would title it): a failure still leaves the run's log, ending in E.INF with the
+// reason, so that an unattended run is seen to have failed, and prints the command's
+// report (exit status 1).
+const Module* open_for_run(const char* command, const std::string& title, bool json);
 
 // One window procedure run headless.
 struct WindowRun {

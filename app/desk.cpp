@@ -164,9 +164,12 @@ void Desk::build_menus() {
   });
 }
 
-// A window of the menu; the journal shows its run once it is closed.
+// A window of the menu; the journal shows its run once it is closed. A store that lost
+// its server (restarted, or the session ended by its administrator) or could not be
+// opened is opened anew first: one failed window, never every window until a restart.
 template <class F>
 void Desk::run(F window) {
+  host::RecordStore::close_if_lost();
   window();
   refresh();
 }

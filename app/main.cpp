@@ -13,6 +13,7 @@
 #include "app/publication_recovery.h"
 #include "host/runtime/interruption.h"
 #include "host/runtime/threads.h"
+#include "host/store/record_store.h"
 
 namespace {
 
@@ -62,6 +63,9 @@ int main(int argc, char** argv) {
       !makes_office && command != "plugins" && command != "help" && !(command.empty() && qgetenv_display_empty());
   if (!folder.empty() && !app::enter_folder(folder, makes_office)) return 2;
   if (needs_office && !app::holds_head_office(folder.empty() ? "." : folder)) return 2;
+  // The commands that work on a head office never take a server's database without one
+  // for an empty head office (nor make its tables in it).
+  if (needs_office) host::RecordStore::require_office(true);
   if (needs_office) app::finish_interrupted_publications();
   bool display = !qgetenv_display_empty();
   if (gui || (cli.get_subcommands().empty() && display)) {

@@ -31,6 +31,8 @@ class OtherWorkstation {
   OtherWorkstation& operator=(const OtherWorkstation&) = delete;
 
   bool connected() const { return sqlite_ || pg_; }
+  // The rows the last PostgreSQL statement returned.
+  int rows() const { return rows_; }
   bool on_postgresql() const { return !url_.empty(); }
 
   // Takes the head office's write lock and keeps it until release().

@@ -12,6 +12,9 @@
 namespace app {
 namespace {
 
+// The first line of the control's log, as the unattended job's.
+const std::string kTitle = host::cp("Contrôle des exportations des ventes");
+
 class ControlCommand : public Command {
  public:
   void add_options(CLI::App& c, CLI::App&) override {
@@ -24,7 +27,7 @@ class ControlCommand : public Command {
     uint8_t tmag[plugin::kStoreSelectionSize] = {};
     int32_t from = 0, to = 0;
     if (!range_.read(0, 0, from, to, tmag)) return 2;
-    const Module* m = open_module_and_records();
+    const Module* m = open_for_run("control", kTitle, json_);
     if (!m) return 1;
     host::HeadlessBackend& h = host::install_headless();
     print_messages(h);
@@ -32,7 +35,7 @@ class ControlCommand : public Command {
     // A run log as the windows open one, renamed by the outcome.
     RunReport report{"control"};
     std::string log, final_name;
-    if (!open_run_log(host::cp("Contrôle des exportations des ventes"), log)) {
+    if (!open_run_log(kTitle, log)) {
       report.status = 1;
       print_report(report, json_);
       return report.status;

@@ -38,7 +38,8 @@ int ExportAccountingCommand::run() {
   int32_t from = 0, to = 0;
   uint8_t tmag[plugin::kStoreSelectionSize] = {};
   if (!range_.read(host::TODAY() - 1, host::TODAY() - 1, from, to, tmag)) return 2;
-  const Module* m = open_module_and_records();
+  // The log's first line as the export window writes it.
+  const Module* m = open_for_run("export-accounting", "Exportation des ventes", json_);
   if (!m) return 1;
   std::string script;
   if (!window_script(from, to, tmag, script)) return 2;

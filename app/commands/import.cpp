@@ -50,7 +50,8 @@ int ImportCommand::run() {
   std::string path = from_launch_folder(file_);
   if (::stat(path.c_str(), &st) != 0) return fail("import: cannot read " + path + ": " + std::strerror(errno), 2);
   if (!S_ISREG(st.st_mode)) return fail("import: " + path + " is not an ordinary file", 2);
-  const Module* m = open_module_and_records();
+  // The log's first line as the import window writes it.
+  const Module* m = open_for_run("import", "Exporation vers Aquitem", json_);
   if (!m) return 1;
   // A dry run writes nothing: the records' commits take the writes back, and the
   // window's settings stay as they are.

@@ -30,9 +30,12 @@ class InitCommand : public Command {
   }
   int run() override {
     if (int status = choose_office_database(url_); status != 0) return status;
-    if (!host::RecordStore::get()) return fail(host::to_utf8(host::ERROR()));
+    host::RecordStore* store = host::RecordStore::get();
+    if (!store) return fail(host::to_utf8(host::ERROR()));
     for (host::RecordFile* f : host::RecordFile::all())
       if (!f->create_storage()) return fail(std::string(f->name()) + ": " + host::to_utf8(host::ERROR()));
+    if (!store->record_version())
+      return fail("cannot record the version of the tables: " + host::to_utf8(host::ERROR()));
     std::cout << "Head office ready: " << office_database_shown() << "\n";
     return 0;
   }

@@ -75,6 +75,8 @@ int MigrateCommand::run() {
   nlohmann::json before, after;
   if (!states_of_source(before)) return 1;
   if (!copy.commit()) return fail("nothing was copied: " + copy.error());
+  if (!target_->record_version())
+    return fail("the copy is made, but the version of its tables cannot be recorded: " + host::to_utf8(host::ERROR()));
   if (!point_folder_at_target()) return 1;
   host::RecordStore::close();
   if (sales_day_states(after) != 0 || after != before) {

@@ -101,7 +101,8 @@ int StoreExportCommand::run() {
   range_.from = date_;
   if (!range_.read(date, 0, date, unused, tmag)) return 2;
   if (!read_mappings()) return 2;
-  const Module* m = open_module_and_records();
+  // The log's first line as the export windows write it.
+  const Module* m = open_for_run(kind_.command, "Exportation des ventes", json_);
   if (!m) return 1;
   std::string folder = dir_.empty() ? host::GETINI(kind_.section, "dossier", "", host::kIniFile)
                                     : host::from_utf8_lossy(from_launch_folder(dir_));

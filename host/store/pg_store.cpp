@@ -29,6 +29,7 @@
 #include "host/base/error_state.h"
 #include "host/store/database_location.h"
 #include "host/store/pg_locked_table.h"
+#include "host/store/pg_office.h"
 #include "host/store/pg_read_cache.h"
 #include "host/store/record_layout.h"
 #include "host/store/sql_text.h"
@@ -278,6 +279,9 @@ class PgStore : public RecordStore {
   bool in_transaction() const override { return transaction_; }
   bool grouping() const override { return transaction_ || stream_began_; }
   bool commit_outcome_unknown() const override { return commit_outcome_unknown_; }
+  bool connection_lost() override;
+  bool record_version() override { return record_pg_office_version(conn_, kBusyTimeoutMs / 1000); }
+  PGconn* connection() { return conn_; }
   // True while what is read cannot change but by this connection's own writes: inside a
   // snapshot, or holding the write lock every writer takes.
   bool stable() const { return write_locked_ || stream_began_; }
@@ -546,6 +550,13 @@ void PgStore::set_pg_error(const PGresult* res) {
   if (sqlstate == "55P03" && primary && std::strstr(primary, "lock timeout"))
     text = from_utf8_lossy(primary) + " (another session held a lock for longer than the time-out)";
   set_error(code, code == kDuplicateKey ? standard_error_text(code) : text);
+}
+
+bool PgStore::connection_lost() {
+  // Takes in what the server sent while the connection was idle: a session ended by the
+  // server says so, and a closed socket marks the connection bad.
+  if (!copy_pending_) PQconsumeInput(conn_);
+  return PQstatus(conn_) == CONNECTION_BAD;
 }
 
 bool PgStore::ok(const Result& res) {
@@ -1427,7 +1438,7 @@ std::string per_folder_schema(const std::string& folder) {
   return name;
 }
 
-std::unique_ptr<RecordStore> open_pg_store(const std::string& url) {
+std::unique_ptr<RecordStore> open_pg_store(const std::string& url, const std::vector<const FileSchema*>* office) {
   // libpq's own reason would quote the part it cannot read, a password perhaps.
   if (std::string why = unreadable_url_reason(url); !why.empty()) {
     set_error(kAccessDenied, "Cannot connect to the database server: " + shown_url(url) +
@@ -1448,6 +1459,7 @@ std::unique_ptr<RecordStore> open_pg_store(const std::string& url) {
     set_error(kFileSystemError, "Cannot open the head office on the database server: " + why);
     return nullptr;
   }
+  if (office && !check_pg_office(store->connection(), url, *office)) return nullptr;
   return store;
 }
 

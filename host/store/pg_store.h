@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/store/record_store.h"
 
@@ -23,7 +24,12 @@ namespace host {
 // an administrator holds), unless the URL, the environment (PGCONNECT_TIMEOUT,
 // PGOPTIONS) or the server set their own; ZABOWIN_DB_TIMEOUT (seconds) shortens both,
 // for the tests.
-std::unique_ptr<RecordStore> open_pg_store(const std::string& url);
+//
+// `office`: the host files of the head office the database must hold (the commands that
+// work on one): a database that holds none, or not as this program makes it, is refused
+// (pg_office.h). Without `office` the tables are made as they are used.
+std::unique_ptr<RecordStore> open_pg_store(const std::string& url,
+                                           const std::vector<const FileSchema*>* office = nullptr);
 
 // The first half of the head office's advisory write lock; the second half is the hash
 // of its schema, so that head offices sharing one server do not wait for each other.

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/base/error_state.h"
 #include "host/store/database_location.h"
@@ -14,6 +15,7 @@ namespace host {
 namespace {
 
 bool dry_run_on = false;
+bool office_required = false;
 
 std::unique_ptr<RecordStore>& instance() {
   static std::unique_ptr<RecordStore> store;
@@ -44,10 +46,24 @@ RecordStore* RecordStore::get() {
   return store.get();
 }
 
+void RecordStore::require_office(bool required) { office_required = required; }
+
+bool RecordStore::close_if_lost() {
+  auto& store = instance();
+  bool lost = store ? !store->grouping() && store->connection_lost() : open_failure().has_value();
+  if (lost) close();
+  return lost;
+}
+
 std::unique_ptr<RecordStore> RecordStore::open_for_current_folder() {
   std::string url = database_url();
   if (url.empty()) return open_sqlite_store();
-  if (is_postgresql_url(url)) return open_pg_store(url);
+  if (is_postgresql_url(url)) {
+    if (!office_required) return open_pg_store(url);
+    std::vector<const FileSchema*> office;
+    for (const RecordFile* f : RecordFile::all()) office.push_back(&f->schema());
+    return open_pg_store(url, &office);
+  }
   set_error(kAccessDenied, "Unknown database " + shown_url(url) + ": a PostgreSQL URL (postgresql://...) is expected");
   return nullptr;
 }

@@ -72,6 +72,15 @@ class RecordStore {
   // cannot be opened; the error state then says why, and get() says it again without
   // trying again until close() (one command waits once for a server that does not answer).
   static RecordStore* get();
+  // From now on the store opens only a head office already made: a server's database
+  // without the head office's tables is refused, naming the command that makes one. The
+  // commands that work on a head office ask for it; init, migrate and the tests that make
+  // their head office as they go do not.
+  static void require_office(bool required);
+  // Between two runs (the desktop before each window): closes the store when it has lost
+  // its connection to the server and holds no transaction or stream, or when it could not
+  // be opened, so that the next get() opens it anew. True when it did.
+  static bool close_if_lost();
   // Makes `store` the one get() returns until close(), whatever the folder names: a
   // copy between engines reads each head office through the same files.
   static void install(std::unique_ptr<RecordStore> store);
@@ -126,6 +135,12 @@ class RecordStore {
   // True when the last commit failed in a way that leaves its outcome unknown (the
   // connection to a server was lost while it committed): the writes may be durable.
   virtual bool commit_outcome_unknown() const { return false; }
+  // True when the connection to the server is known to be lost (a server restarted, a
+  // session ended by its administrator): every operation fails until the store reopens.
+  virtual bool connection_lost() { return false; }
+  // Marks the store as a head office of this version of its tables (init, and the target
+  // of migrate, once their tables are made); false (the error state set) when it cannot.
+  virtual bool record_version() { return true; }
 
   // Write generations: each write to a table advances its number, so that a walk knows
   // when it may no longer see the table as it is. The counter stays in place while the

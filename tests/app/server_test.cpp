@@ -1,6 +1,8 @@
 // Records on a PostgreSQL server, as a head office meets its failures: a password kept
 // out of zabowin.ini and out of every message, a server that never answers and a table
-// an administrator locked end the command within its time-out.
+// an administrator locked end the command within its time-out, a database without a head
+// office is refused, a store that cannot be opened still leaves a failed run log, and a
+// store whose connection was lost opens again at the next run.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -13,10 +15,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "host/base/error_state.h"
+#include "host/store/records.h"
 #include "tests/app/run_program.h"
 #include "tests/other_workstation.h"
 #include "tests/temp_office.h"
@@ -79,6 +84,12 @@ class Server : public testing_support::TempOffice {
   void office_on(const std::string& url) {
     fs::create_directory("office");
     std::ofstream("office/zabowin.ini") << "[Database]\nURL=" << url << "\n";
+  }
+  std::vector<fs::path> logs() {
+    std::vector<fs::path> found;
+    if (fs::exists("office/LOG"))
+      for (const auto& e : fs::directory_iterator("office/LOG")) found.push_back(e.path());
+    return found;
   }
 };
 
@@ -147,6 +158,122 @@ TEST_F(Server, ATableLockedByAnAdministratorEndsStatusWithAClearError) {
   EXPECT_LT(seconds, 8);
   admin.release();
   EXPECT_EQ(zabowin("status").status, 0);
+}
+
+TEST_F(Server, ADatabaseWithoutAHeadOfficeIsRefusedAndLeftAsItWas) {
+  if (!testing_support::on_postgresql()) GTEST_SKIP() << "needs a PostgreSQL server (ZABOWIN_DB)";
+  office_on(std::getenv("ZABOWIN_DB"));
+  for (const char* command : {"status", "export-accounting --from 04/06/2010 --to 05/06/2010"}) {
+    Result r = zabowin(command);
+    EXPECT_EQ(r.status, 1) << command;
+    EXPECT_NE(r.err.find("holds no head office (no table ENTVTE, DEBIT, DETVTE, CONTROLE): zabowin -C " +
+                         (dir_ / "office").string() + " init --db postgresql:// makes one"),
+              std::string::npos)
+        << r.err;
+  }
+  testing_support::OtherWorkstation admin("office");
+  ASSERT_TRUE(admin.exec("SELECT 1 FROM pg_tables WHERE schemaname = current_schema()"));
+  EXPECT_EQ(admin.rows(), 0) << "no table was made";
+
+  ASSERT_EQ(zabowin("init").status, 0);
+  ASSERT_TRUE(admin.exec("SELECT version FROM zabowin_version WHERE version = 1"));
+  EXPECT_EQ(admin.rows(), 1);
+  EXPECT_EQ(zabowin("status").status, 0);
+  // A head office made before the version was recorded is taken and given it.
+  ASSERT_TRUE(admin.exec("DROP TABLE zabowin_version"));
+  EXPECT_EQ(zabowin("status").status, 0);
+  ASSERT_TRUE(admin.exec("SELECT version FROM zabowin_version WHERE version = 1"));
+  EXPECT_EQ(admin.rows(), 1);
+  // Tables of a later version, or changed by hand, are refused by their name.
+  const struct {
+    const char* change;
+    const char* says;
+  } cases[] = {
+      {"UPDATE zabowin_version SET version = 2", "is of version 2, made by a later zabowin"},
+      {R"(ALTER TABLE "DETVTE" DROP COLUMN "PVT")",
+       "The table DETVTE of the database postgresql:// lacks the column PVT"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(admin.exec(c.change)) << c.change;
+    Result r = zabowin("status");
+    EXPECT_EQ(r.status, 1) << c.change;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    ASSERT_TRUE(admin.exec("UPDATE zabowin_version SET version = 1"));
+  }
+}
+
+// Every command that runs a procedure leaves a run log when its records cannot be
+// opened: an unattended control is seen to have failed.
+TEST_F(Server, AStoreThatCannotBeOpenedLeavesAFailedRunLog) {
+  Loopback refusing(false);
+  office_on(refusing.url());
+  std::ofstream("VTEN00112.txt") << "";
+  const std::string commands[] = {
+      "control --file ctl.csv",
+      "export-accounting --from 04/06/2010 --to 05/06/2010",
+      "export-interchange --date 05/06/2010 --stores 12 --map 12=112",
+      "export-dxr --id F1 --company S2K --date 05/06/2010 --stores 12 --map 12=123",
+      "import VTEN00112.txt --rfs 12",
+  };
+  for (const std::string& command : commands) {
+    fs::remove_all("office/LOG");
+    Result r = zabowin(command + " --json", kOwnDatabase);
+    EXPECT_EQ(r.status, 1) << command << "\n" << r.err;
+    std::vector<fs::path> made = logs();
+    ASSERT_EQ(made.size(), 1u) << command;
+    EXPECT_TRUE(made[0].string().ends_with("E.INF")) << made[0];
+    std::string log = read_file(made[0]);
+    EXPECT_NE(log.find("Erreur : le traitement n'a pas pu commencer : Cannot connect to the database server"),
+              std::string::npos)
+        << log;
+    nlohmann::json report = nlohmann::json::parse(r.out);
+    EXPECT_EQ(report["outcome"], "errors") << command;
+    EXPECT_NE(report["log"].get<std::string>().find(made[0].filename().string()), std::string::npos) << r.out;
+    EXPECT_EQ(report["errors"].size(), 1u) << r.out;
+  }
+}
+
+// The desktop closes a store that lost its server before each window: the operation
+// that meets the loss fails, the next run works. Never inside a transaction.
+TEST_F(Server, AStoreThatLostItsConnectionOpensAgainAtTheNextRun) {
+  if (!testing_support::on_postgresql()) GTEST_SKIP() << "needs a PostgreSQL server (ZABOWIN_DB)";
+  using namespace host;
+  testing_support::OtherWorkstation admin;
+  // The store's session, found by its name among the suite's.
+  std::string name = "zabo-test-" + std::to_string(::getpid());
+  ::setenv("PGAPPNAME", name.c_str(), 1);
+  auto end_session = [&] {
+    return admin.exec("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE application_name = '" + name +
+                      "'") &&
+           admin.rows() == 1;
+  };
+  ENTVTE.open();
+  EV.NO_ENT = 1;
+  ENTVTE.add();
+  ASSERT_EQ(ERRORCODE(), 0) << ERROR();
+  auto read_day = [] {
+    EV.NO_ENT = 1;
+    ENTVTE.get(EV_K_NO_ENT);
+    return ERRORCODE();
+  };
+
+  ASSERT_TRUE(end_session());
+  EXPECT_TRUE(is_read_failure(read_day()));
+  EXPECT_NE(ERROR(), "");
+  EXPECT_TRUE(RecordStore::close_if_lost());
+  ENTVTE.open();
+  EXPECT_EQ(read_day(), 0) << ERROR();
+
+  // Lost inside a transaction: the store stays until the transaction is taken back.
+  ASSERT_TRUE(RecordStore::get()->begin_transaction(5));
+  ASSERT_TRUE(end_session());
+  EXPECT_TRUE(is_read_failure(read_day()));
+  EXPECT_FALSE(RecordStore::close_if_lost());
+  RecordStore::get()->rollback();
+  EXPECT_TRUE(RecordStore::close_if_lost());
+  ENTVTE.open();
+  EXPECT_EQ(read_day(), 0) << ERROR();
+  ::unsetenv("PGAPPNAME");
 }
 
 }  // namespace
