@@ -119,6 +119,28 @@ bool holds_prefix(const std::string& final_native, const std::string& pending_na
   return same;
 }
 
+// The final file changed since the copy (continued by another run, or picked up): the
+// run's own lines (the last `tail_bytes` of the pending file) go after what stands there
+// now. The merged file replaces the pending one first, so that a stop in between leaves
+// a pending file whose last `tail_bytes` are still the run's lines. False, errno set.
+bool merge_into_pending(const std::string& pending, const std::string& final, int64_t pending_size,
+                        int64_t tail_bytes) {
+  std::string merged = pending + ".merge";
+  int out = ::open(merged.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  int now = ::open(final.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  bool final_gone = now < 0 && errno == ENOENT;
+  int tail = ::open(pending.c_str(), O_RDONLY | O_CLOEXEC);
+  bool ok = out >= 0 && tail >= 0 && (now < 0 ? final_gone : copy_bytes(now, out)) &&
+            ::lseek(tail, pending_size - tail_bytes, SEEK_SET) >= 0 && copy_bytes(tail, out, tail_bytes) &&
+            ::fsync(out) == 0 && ::rename(merged.c_str(), pending.c_str()) == 0;
+  int err = errno;
+  for (int fd : {out, now, tail})
+    if (fd >= 0) ::close(fd);
+  if (!ok) ::unlink(merged.c_str());
+  errno = ok ? 0 : (err ? err : EIO);
+  return ok;
+}
+
 }  // namespace
 
 const std::string& machine_name() {
@@ -293,28 +315,10 @@ bool finish_staged_publication(std::string_view pending_path, std::string_view f
     set_error(kFileSystemError, std::string(pending_path) + ": shorter than the lines it must hold");
     return false;
   }
-  if (!holds_prefix(final, pending, pending_size - tail_bytes)) {
-    // The final file changed since the copy (continued by another run, or picked up):
-    // the run's own lines go after what stands there now. The merged file replaces the
-    // pending one first, so that a stop in between leaves a pending file whose last
-    // `tail_bytes` are still the run's lines.
-    std::string merged = native_path(std::string(pending_path) + ".merge");
-    int out = ::open(merged.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    int now = ::open(final.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    bool final_gone = now < 0 && errno == ENOENT;
-    int tail = ::open(pending.c_str(), O_RDONLY | O_CLOEXEC);
-    bool ok = out >= 0 && tail >= 0 && (now < 0 ? final_gone : copy_bytes(now, out)) &&
-              ::lseek(tail, pending_size - tail_bytes, SEEK_SET) >= 0 && copy_bytes(tail, out, tail_bytes) &&
-              ::fsync(out) == 0;
-    int err = errno;
-    for (int fd : {out, now, tail})
-      if (fd >= 0) ::close(fd);
-    if (!ok || ::rename(merged.c_str(), pending.c_str()) != 0) {
-      if (ok) err = errno;
-      ::unlink(merged.c_str());
-      set_errno_error(err ? err : EIO, final_path);
-      return false;
-    }
+  if (!holds_prefix(final, pending, pending_size - tail_bytes) &&
+      !merge_into_pending(pending, final, pending_size, tail_bytes)) {
+    set_errno_error(errno ? errno : EIO, final_path);
+    return false;
   }
   if (::rename(pending.c_str(), final.c_str()) != 0) {
     set_errno_error(errno, final_path);
