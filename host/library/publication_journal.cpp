@@ -265,8 +265,8 @@ bool recover_one(const Pending& p, RecoveryReport& report, std::vector<std::stri
   int days = 0;
   if (finish_staged_publication(p.pending_path, p.final_path, p.tail_bytes)) {
     if (!erase_journal(p.number, false, days)) return false;
-    report.lines.push_back(cp("Reprise : le fichier ") + p.final_path + cp(" est publié avec ses journées (traitement ") +
-                           p.run + cp(" interrompu)"));
+    report.lines.push_back(cp("Reprise : le fichier ") + p.final_path +
+                           cp(" est publié avec ses journées (traitement ") + p.run + cp(" interrompu)"));
     return true;
   }
   std::string why = ERROR();

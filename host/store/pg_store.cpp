@@ -206,8 +206,8 @@ class PgWalk : public RecordWalk {
   int run_ = 0;
   int64_t offset_ = 0;
   bool begun_ = false;
-  bool ended_ = false;   // the last batch was read, or the walk was stopped
-  bool ranged_ = false;  // its batches are kept for the walks after it
+  bool ended_ = false;      // the last batch was read, or the walk was stopped
+  bool ranged_ = false;     // its batches are kept for the walks after it
   bool may_keep_ = true;    // false: a walk beyond held rows, whose start is no key
   bool send_first_ = true;  // the table's rows not sent yet go to the server first
 };
@@ -333,8 +333,7 @@ class PgStore : public RecordStore {
   bool add_unsent(const FileSchema& schema, LockedTable& table, const Params& params, int64_t& row);
   // A rewrite that waits to be sent (of a row waiting, or of a row held whose unique
   // values stay): whether it worked; nothing when it must go to the server now.
-  std::optional<bool> rewrite_waiting(const FileSchema& schema, LockedTable& table, int64_t row,
-                                      const Params& params);
+  std::optional<bool> rewrite_waiting(const FileSchema& schema, LockedTable& table, int64_t row, const Params& params);
   // A rewrite sent now, after the rows waiting; `table` when the write lock keeps one.
   ReadResult rewrite_now(const FileSchema& schema, LockedTable* table, int64_t row, Params params);
   bool reserve_rows(const FileSchema& schema, LockedTable& table);
@@ -365,7 +364,7 @@ class PgStore : public RecordStore {
   const char* end_word() const { return dry_run() ? "ROLLBACK" : "COMMIT"; }
 
   PGconn* conn_;
-  bool copy_pending_ = false;  // a COPY was sent, its outcome not taken yet
+  bool copy_pending_ = false;                              // a COPY was sent, its outcome not taken yet
   std::unordered_map<std::string, std::string> prepared_;  // SQL → statement name
   std::unordered_map<const FileSchema*, TableStatements> tables_;
   std::unordered_set<std::string> ready_;
@@ -374,8 +373,8 @@ class PgStore : public RecordStore {
   bool stream_began_ = false;  // the open engine transaction belongs to the streams
   bool transaction_ = false;
   bool commit_outcome_unknown_ = false;  // the last COMMIT was sent and the connection lost
-  bool write_locked_ = false;  // the open engine transaction holds the write lock
-  bool single_write_ = false;  // the open transaction is a single write's own
+  bool write_locked_ = false;            // the open engine transaction holds the write lock
+  bool single_write_ = false;            // the open transaction is a single write's own
   std::unordered_map<const FileSchema*, std::unique_ptr<LockedTable>> locked_;
 };
 
@@ -689,9 +688,9 @@ LockedTable* PgStore::viewed(const FileSchema& schema) {
   if (!send_unsent(schema)) return nullptr;
   Params params;
   params.add(int64_t(kWholeTable + 1));
-  Result res = run("SELECT " + statements_of(schema).select_list + " FROM " + quoted(schema.storage) +
-                       " ORDER BY rowid LIMIT $1",
-                   params);
+  Result res = run(
+      "SELECT " + statements_of(schema).select_list + " FROM " + quoted(schema.storage) + " ORDER BY rowid LIMIT $1",
+      params);
   if (!res) return nullptr;
   if (PQntuples(res.get()) <= kWholeTable) {
     for (int r = 0; r < PQntuples(res.get()); ++r)
@@ -773,10 +772,11 @@ bool PgStore::reserve_rows(const FileSchema& schema, LockedTable& table) {
   params.add(int64_t(table.next_reservation));
   // One step of the sequence for the whole run of numbers (a step per number costs far
   // more): nobody else takes numbers meanwhile, every writer holding the write lock.
-  Result res = run("WITH s AS (SELECT pg_get_serial_sequence($1, 'rowid') AS name), "
-                   "f AS (SELECT name, nextval(name) AS first FROM s) "
-                   "SELECT first, setval(name, first + $2::bigint - 1) FROM f",
-                   params);
+  Result res =
+      run("WITH s AS (SELECT pg_get_serial_sequence($1, 'rowid') AS name), "
+          "f AS (SELECT name, nextval(name) AS first FROM s) "
+          "SELECT first, setval(name, first + $2::bigint - 1) FROM f",
+          params);
   if (!res) return false;
   int64_t first = row_number(res.get(), 0);
   for (size_t i = 0; i < table.next_reservation; ++i) table.reserved().push_back(first + int64_t(i));
@@ -822,9 +822,8 @@ void append_copy_field(std::string& out, const std::string& value) {
 bool PgStore::send_rows(const FileSchema& schema, const std::vector<std::pair<int64_t, RowValues>>& rows) {
   // COPY: the server parses a batch of rows far faster than as statement parameters.
   if (!settle()) return false;
-  Result began(PQexec(conn_, ("COPY " + quoted(schema.storage) + " (" + statements_of(schema).select_list +
-                              ") FROM STDIN")
-                                 .c_str()));
+  Result began(PQexec(
+      conn_, ("COPY " + quoted(schema.storage) + " (" + statements_of(schema).select_list + ") FROM STDIN").c_str()));
   if (!began || PQresultStatus(began.get()) != PGRES_COPY_IN) return ok(began);
   std::string data;
   for (const auto& [row, values] : rows) {

@@ -167,8 +167,14 @@ TEST_F(Publication, AStopAtAnyStepLeavesTheFileWithItsDaysOrNeither) {
     const char* meanwhile;  // what happens to the file before the recovery
   };
   const Case cases[] = {
-      {"staged", ""},        {"recorded", ""},       {"committed", ""},           {"committed", "picked up"},
-      {"committed", "continued"}, {"committed", "blocked"},    {"published", ""}, {"cleared", ""},
+      {"staged", ""},
+      {"recorded", ""},
+      {"committed", ""},
+      {"committed", "picked up"},
+      {"committed", "continued"},
+      {"committed", "blocked"},
+      {"published", ""},
+      {"cleared", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.step) + " " + c.meanwhile);
@@ -188,7 +194,8 @@ TEST_F(Publication, AStopAtAnyStepLeavesTheFileWithItsDaysOrNeither) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 9) << "the run never reached the step";
     if (std::string(c.meanwhile) == "picked up") fs::remove(kFile);
-    if (std::string(c.meanwhile) == "continued") std::ofstream(kFile, std::ios::binary | std::ios::app) << "Y;other\r\n";
+    if (std::string(c.meanwhile) == "continued")
+      std::ofstream(kFile, std::ios::binary | std::ios::app) << "Y;other\r\n";
     bool blocked = std::string(c.meanwhile) == "blocked";  // a folder stands at the file's name
     if (blocked) {
       fs::remove(kFile);

@@ -56,8 +56,8 @@ struct Op {
   int key = 0;  // kGet, kWalk
   WalkStart start = WalkStart::kFirst;
   bool backward = false;
-  int reads = 0;    // kWalk: records read
-  int target = 0;   // a record of the sequence, by the order it was added (kGetRow, kUpdate, kErase, kWalk)
+  int reads = 0;     // kWalk: records read
+  int target = 0;    // a record of the sequence, by the order it was added (kGetRow, kUpdate, kErase, kWalk)
   DiffRecord rec{};  // kGet (key values), kInsert, kUpdate
 };
 
@@ -68,8 +68,8 @@ std::string describe(const DiffRecord& r) {
 }
 
 std::string describe(const Op& op) {
-  static const char* const names[] = {"get",  "get_row", "insert",   "update", "erase",     "walk",
-                                      "begin", "commit", "rollback", "stream", "end_stream"};
+  static const char* const names[] = {"get",   "get_row", "insert",   "update", "erase",     "walk",
+                                      "begin", "commit",  "rollback", "stream", "end_stream"};
   std::ostringstream s;
   s << names[op.kind];
   if (op.kind == Op::kGet || op.kind == Op::kWalk) s << " key " << kSmall.keys[size_t(op.key)].name;
@@ -243,7 +243,7 @@ class Side {
 
   RecordStore& store_;
   const FileSchema& schema_;
-  std::vector<int64_t> added_;                   // the engine's row of each record added, 0 once gone
+  std::vector<int64_t> added_;                    // the engine's row of each record added, 0 once gone
   std::unordered_map<int64_t, int> sequence_of_;  // engine row -> the sequence's number
   std::vector<int> added_in_transaction_;
 };
