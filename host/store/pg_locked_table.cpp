@@ -83,8 +83,7 @@ void LockedTable::clear() {
   for (auto& index : by_first_) index.clear();
   for (auto& index : by_key_) index.clear();
   ranges_.clear();
-  unsent_.clear();
-  unsent_rewrites_.clear();
+  waiting.clear();
   if (added_) added_->emptied();
   written_ = true;
   whole_ = true;
@@ -144,18 +143,6 @@ bool LockedTable::server_ends_before(int key, const std::string& first, bool inc
   probe[schema_.keys[key].parts[0].field] = first;
   int c = compare(key, probe, {it->second});
   return inclusive ? c >= 0 : c > 0;
-}
-
-bool LockedTable::unsent_after(int key, const std::string& first) const {
-  for (const auto& [row, values] : unsent_)
-    if (compare(key, values, {first}) > 0) return true;
-  return false;
-}
-
-RowValues* LockedTable::unsent_row(int64_t row) {
-  for (auto& [number, values] : unsent_)
-    if (number == row) return &values;
-  return nullptr;
 }
 
 void LockedTable::raise_bounds(const RowValues& values) {

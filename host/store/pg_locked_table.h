@@ -5,9 +5,8 @@
 // this connection's own writes. A LockedTable keeps rows read from the server (the whole
 // table when it is small, or every row whose key begins with one value) together with
 // the rows the connection wrote since, so that a lookup by key inside what it holds is
-// answered without asking the server. It also keeps the rows added but not yet sent:
-// they go to the server in batches, with row numbers taken from the table's sequence
-// beforehand, so that records keep the order they were added in.
+// answered without asking the server. It also holds the table's writes that wait to be
+// sent (pg_waiting_writes.h).
 //
 // A row is kept as the texts of its field values, as the server takes and gives them
 // (texts in UTF-8 without trailing blanks, numbers in decimal): two values are equal
@@ -17,7 +16,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -27,6 +25,7 @@
 #include <vector>
 
 #include "host/store/pg_added_rows.h"
+#include "host/store/pg_waiting_writes.h"
 #include "host/store/schema.h"
 
 namespace host {
@@ -67,20 +66,8 @@ class LockedTable {
   bool at_or_after(int key, const RowValues& row, const std::vector<std::string>& values) const {
     return compare(key, row, values) >= 0;
   }
-  // True when a row added and not sent yet comes after every row whose first part of
-  // `key` is `first` (a whole number), in the key's order.
-  bool unsent_after(int key, const std::string& first) const;
-
-  // Rows added and not yet sent to the server, in the order they were added.
-  std::vector<std::pair<int64_t, RowValues>>& unsent() { return unsent_; }
-  RowValues* unsent_row(int64_t row);
-  // Rows of the server rewritten and not yet sent, by row number.
-  std::map<int64_t, RowValues>& unsent_rewrites() { return unsent_rewrites_; }
-
-  // Row numbers taken from the table's sequence and not used yet: the next added row
-  // gets the first.
-  std::deque<int64_t>& reserved() { return reserved_; }
-  size_t next_reservation = 16;  // how many to take next time: more while rows keep coming
+  // The writes that wait to be sent to the server.
+  WaitingWrites waiting;
 
   // The unique keys' upper bounds: every value of unique key `key` in the table is at
   // most bound(key), so that a larger value added cannot clash. Only for unique keys of
@@ -155,9 +142,6 @@ class LockedTable {
   std::vector<std::unordered_multimap<std::string, int64_t>> by_key_;
   std::set<std::pair<int, std::string>> ranges_;
   bool whole_ = false;
-  std::vector<std::pair<int64_t, RowValues>> unsent_;
-  std::map<int64_t, RowValues> unsent_rewrites_;
-  std::deque<int64_t> reserved_;
   std::map<int, int64_t> bounds_;
   std::map<int, std::string> nothing_after_;
   std::map<int, int64_t> viewed_end_;

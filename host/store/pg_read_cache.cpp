@@ -116,6 +116,12 @@ PgReadCache::Pace& PgReadCache::pace_of(const FileSchema& schema, const WalkSpec
   return paces_[{&schema, spec.key * 2 + (spec.backward ? 1 : 0)}];
 }
 
+const PgReadCache::Pace& PgReadCache::pace_of(const FileSchema& schema, const WalkSpec& spec) const {
+  static const Pace kNone;
+  auto it = paces_.find({&schema, spec.key * 2 + (spec.backward ? 1 : 0)});
+  return it == paces_.end() ? kNone : it->second;
+}
+
 PgReadCache::Batch PgReadCache::first_batch(const FileSchema& schema, const WalkSpec& spec,
                                             const std::vector<FieldValue>& values, int smallest, int largest) {
   Pace& pace = pace_of(schema, spec);
@@ -131,16 +137,36 @@ PgReadCache::Batch PgReadCache::first_batch(const FileSchema& schema, const Walk
         compare(schema, spec, numbers_of(values), row_key(schema, spec, rows, n - 1)) >= 0)
       return Batch{nullptr, 0, std::min(range.batch.limit * 2, largest), pace.run, pace.read};
   }
+  // A walk that starts just before a batch of the current run (the tickets of a day's
+  // second register come between those of its first, walked before): the few rows up to
+  // that batch are read, and the walks after it go on in it. The run, and the pace of
+  // the runs, stay as they were.
+  if (ranges && !values.empty() && starts_just_before(schema, spec, *ranges, numbers_of(values), smallest))
+    return Batch{nullptr, 0, smallest, 0, 0};
   // The walk jumps: a new run, asking at once for a little more rows than the last one
   // went through. The rows of a day need not follow each other in the key (other days'
   // rows may come between), so the whole stretch the walks went over counts, up to three
   // times the rows they read: a run that found the next days in one large batch is not
   // taken for one that needed all of it.
   int64_t needed = std::min(pace.reached + 1, 3 * pace.used);
-  int size = int(std::clamp<int64_t>(needed + needed / 4 + 1, smallest, largest));
+  int size = int(std::clamp<int64_t>(needed + needed / 16 + 8, smallest, largest));
   pace = Pace{};
   pace.run = ++runs_;
   return Batch{nullptr, 0, size, pace.run, 0};
+}
+
+bool PgReadCache::starts_just_before(const FileSchema& schema, const WalkSpec& spec, const Ranges& ranges,
+                                     const std::vector<int64_t>& from, int distance) const {
+  if (schema.keys[spec.key].parts.size() != 1) return false;
+  int run = pace_of(schema, spec).run;
+  for (const Range& range : ranges) {
+    if (range.from.empty() || range.after || range.batch.run != run) continue;
+    // How far the batch's start is past the walk's, in the walk's direction.
+    int64_t gap = range.from[0] - from[0];
+    if (schema.keys[spec.key].parts[0].descending != spec.backward) gap = -gap;
+    if (gap > 0 && gap <= distance) return true;
+  }
+  return false;
 }
 
 void PgReadCache::count_read(const FileSchema& schema, const WalkSpec& spec, const Batch& batch) {

@@ -57,8 +57,8 @@ class PgReadCache {
     SharedResult rows;
     int first = 0;
     int limit = 0;
-    int run = 0;          // the run the batch was read for
-    int64_t offset = 0;   // the rows of that run read before the batch
+    int run = 0;         // the run the batch was read for
+    int64_t offset = 0;  // the rows of that run read before the batch
   };
   // A batch kept for the key and direction of `spec` that holds the first record of a
   // walk from `values` (empty: from the first record).
@@ -67,8 +67,8 @@ class PgReadCache {
   // The first batch of a walk from `values` that no kept batch holds: the number of rows
   // to ask for (more while walks keep starting where the kept batch ends, or as many as
   // the last run went through when the walk jumps), and its run and offset in it.
-  Batch first_batch(const FileSchema& schema, const WalkSpec& spec, const std::vector<FieldValue>& values,
-                    int smallest, int largest);
+  Batch first_batch(const FileSchema& schema, const WalkSpec& spec, const std::vector<FieldValue>& values, int smallest,
+                    int largest);
   // The current run of the walks on one key and direction, measured in rows from its
   // first batch: how far the server was read and which rows the walks went through.
   // Never forgotten (it sizes batches, it holds no records): its address stays valid
@@ -90,6 +90,7 @@ class PgReadCache {
     }
   };
   Pace& pace_of(const FileSchema& schema, const WalkSpec& spec);
+  const Pace& pace_of(const FileSchema& schema, const WalkSpec& spec) const;
   void keep_range(const FileSchema& schema, const WalkSpec& spec, const std::vector<FieldValue>& values, Batch batch);
   // Keeps a batch that continues a walk just after a record whose key values are
   // `after`: a walk from values past those can start in it.
@@ -128,6 +129,10 @@ class PgReadCache {
   std::vector<int64_t> row_key(const FileSchema& schema, const WalkSpec& spec, const PGresult* rows, int r) const;
 
   void count_read(const FileSchema& schema, const WalkSpec& spec, const Batch& batch);
+  // True when a walk from `from`, on a key of one part, starts before a batch of the
+  // current run read from a value at most `distance` further on.
+  bool starts_just_before(const FileSchema& schema, const WalkSpec& spec, const Ranges& ranges,
+                          const std::vector<int64_t>& from, int distance) const;
 
   std::unordered_map<const FileSchema*, TableReads> tables_;
   std::map<std::pair<const FileSchema*, int>, Pace> paces_;

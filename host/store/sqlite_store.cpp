@@ -97,7 +97,7 @@ class SqliteWalk : public RecordWalk {
 // The statements of one table, built once.
 struct TableStatements {
   std::vector<std::string> get;  // by key
-  std::string select_list, add, put, del, count, get_row;
+  std::string add, put, del, count, get_row;
   std::map<int, std::unique_ptr<SqliteWalk>> walks;  // by key, start and direction
 };
 
@@ -138,7 +138,6 @@ class SqliteStore : public RecordStore {
  private:
   sqlite3_stmt* statement(const std::string& sql);
   TableStatements& statements_of(const FileSchema& schema);
-  std::string walk_sql(const FileSchema& schema, const WalkSpec& spec);
   // Runs a statement that returns no rows; false (the error state set) on failure.
   bool run(sqlite3_stmt* stmt);
   // Steps a statement that gives at most one record, read into the buffer.
@@ -229,53 +228,22 @@ TableStatements& SqliteStore::statements_of(const FileSchema& schema) {
   auto [it, made] = tables_.try_emplace(&schema);
   TableStatements& t = it->second;
   if (!made) return t;
-  std::string table = quoted(schema.storage);
-  t.select_list = "rowid";
-  for (const FieldDef& f : schema.fields) t.select_list += ", " + quoted(f.name);
-  for (const KeyDef& k : schema.keys) {
-    std::string sql = "SELECT " + t.select_list + " FROM " + table + " WHERE ";
-    for (size_t i = 0; i < k.parts.size(); ++i)
-      sql += (i ? " AND " : "") + quoted(schema.fields[k.parts[i].field].name) + " = ?" + std::to_string(i + 1);
-    t.get.push_back(sql + " ORDER BY rowid LIMIT 1");
-  }
-  t.add = "INSERT INTO " + table + " (" + t.select_list.substr(7) + ") VALUES (";
-  t.put = "UPDATE " + table + " SET ";
-  for (size_t i = 0; i < schema.fields.size(); ++i) {
-    t.add += i ? ", ?" : "?";
-    t.put += (i ? ", " : "") + quoted(schema.fields[i].name) + " = ?" + std::to_string(i + 1);
-  }
-  t.add += ")";
-  t.put += " WHERE rowid = ?" + std::to_string(schema.fields.size() + 1);
-  t.del = "DELETE FROM " + table + " WHERE rowid = ?1";
-  t.count = "SELECT count(*) FROM " + table;
-  t.get_row = "SELECT " + t.select_list + " FROM " + table + " WHERE rowid = ?1";
+  for (size_t k = 0; k < schema.keys.size(); ++k) t.get.push_back(get_by_key_sql(schema, int(k), kSqliteSql));
+  t.add = insert_sql(schema, kSqliteSql);
+  t.put = "UPDATE " + quoted(schema.storage) + " SET " + set_list(schema, kSqliteSql) + " WHERE rowid = ?" +
+          std::to_string(schema.fields.size() + 1);
+  t.del = delete_sql(schema, kSqliteSql);
+  t.count = count_sql(schema);
+  t.get_row = get_row_sql(schema, kSqliteSql);
   return t;
 }
 
 bool SqliteStore::create_storage(const FileSchema& schema) {
   if (ready_.count(schema.storage)) return true;
-  std::string sql = "CREATE TABLE IF NOT EXISTS " + quoted(schema.storage) + " (";
-  for (size_t i = 0; i < schema.fields.size(); ++i) {
-    const FieldDef& f = schema.fields[i];
-    sql += (i ? ", " : "") + quoted(f.name);
-    if (f.type == FieldType::kText)
-      sql += " TEXT NOT NULL DEFAULT ''";
-    else if (f.type == FieldType::kReal || f.type == FieldType::kSReal)
-      sql += " REAL NOT NULL DEFAULT 0";
-    else
-      sql += " INTEGER NOT NULL DEFAULT 0";
-  }
-  sql += ");";
-  for (const KeyDef& k : schema.keys) {
-    sql += std::string("CREATE ") + (k.unique ? "UNIQUE " : "") + "INDEX IF NOT EXISTS " +
-           quoted(std::string(schema.storage) + "_" + k.name) + " ON " + quoted(schema.storage) + "(";
-    for (size_t i = 0; i < k.parts.size(); ++i) {
-      sql += (i ? ", " : "") + quoted(schema.fields[k.parts[i].field].name);
-      if (k.parts[i].descending) sql += " DESC";
-    }
-    sql += ");";
-  }
-  if (!exec(sql)) return false;
+  // SQLite's indexes end with the row number themselves.
+  constexpr SqlColumns kColumns{nullptr, "TEXT NOT NULL DEFAULT ''", "REAL NOT NULL DEFAULT 0",
+                                "INTEGER NOT NULL DEFAULT 0", false};
+  if (!exec(create_table_sql(schema, kColumns))) return false;
   ready_.insert(schema.storage);
   return true;
 }
@@ -348,21 +316,12 @@ bool SqliteStore::erase(const FileSchema& schema, int64_t row) {
   return run(stmt);
 }
 
-std::string SqliteStore::walk_sql(const FileSchema& schema, const WalkSpec& spec) {
-  std::string sql = "SELECT " + statements_of(schema).select_list + " FROM " + quoted(schema.storage);
-  if (spec.start == WalkStart::kFrom && spec.key >= 0)
-    sql += " WHERE " + where_from(schema, spec.key, spec.backward, false, false, kSqliteSql);
-  else if (spec.start == WalkStart::kAfter || spec.start == WalkStart::kAt)
-    sql += " WHERE " + where_from(schema, spec.key, spec.backward, spec.start == WalkStart::kAfter, true, kSqliteSql);
-  return sql + order_by(schema, spec.key, spec.backward, kSqliteSql);
-}
-
 RecordWalk* SqliteStore::walk(const FileSchema& schema, const WalkSpec& spec, const std::vector<FieldValue>& values,
                               int64_t row) {
   int code = ((spec.key + 1) * 8 + static_cast<int>(spec.start)) * 2 + (spec.backward ? 1 : 0);
   std::unique_ptr<SqliteWalk>& walk = statements_of(schema).walks[code];
   if (!walk) {
-    sqlite3_stmt* stmt = statement(walk_sql(schema, spec));
+    sqlite3_stmt* stmt = statement(walk_sql(schema, spec.key, spec.backward, spec.start, kSqliteSql));
     if (!stmt) return nullptr;
     walk = std::make_unique<SqliteWalk>(*this, schema, stmt);
   }
