@@ -65,6 +65,14 @@ bool enter_folder(const std::string& folder, bool create);
 // naming `shown` as the folder and the command that makes one.
 bool holds_head_office(const std::string& shown);
 
+// The command a command line names ("" when none), and whether it asks for JSON.
+std::string command_named_in(const std::vector<std::string>& arguments);
+bool asks_for_json(const std::vector<std::string>& arguments);
+// Returns `status`. A command asked for JSON that ends in failure without its report
+// (bad usage, a head office or a database that cannot be opened) prints its object then,
+// with the reason it failed: a script reads one object for every command and failure.
+int end_without_report(const std::string& command, int status, bool json);
+
 // The export state of every sales day of the head office, as "status --json" lists them,
 // into `days`; 0, or the exit status of the failure.
 int sales_day_states(nlohmann::json& days);

@@ -92,10 +92,10 @@ bool enter_folder(const std::string& folder, bool create) {
   if (create) ::mkdir(folder.c_str(), 0777);
   if (::chdir(folder.c_str()) != 0) {
     if (errno == ENOENT && !create) {
-      std::cerr << "zabowin: no head office in " << folder << ": run zabowin -C " << folder << " init\n";
+      fail("no head office in " + folder + ": run zabowin -C " + folder + " init");
       return false;
     }
-    std::cerr << "zabowin: cannot use the data folder " << folder << ": " << std::strerror(errno) << "\n";
+    fail("cannot use the data folder " + folder + ": " + std::strerror(errno));
     return false;
   }
   return true;
@@ -103,8 +103,25 @@ bool enter_folder(const std::string& folder, bool create) {
 
 bool holds_head_office(const std::string& shown) {
   if (host::holds_records()) return true;
-  std::cerr << "zabowin: no head office in " << shown << ": run zabowin -C " << shown << " init\n";
+  fail("no head office in " + shown + ": run zabowin -C " + shown + " init");
   return false;
+}
+
+std::string command_named_in(const std::vector<std::string>& arguments) {
+  for (const std::string& a : arguments)
+    for (const CommandEntry& entry : command_table())
+      if (a == entry.name) return a;
+  return "";
+}
+
+bool asks_for_json(const std::vector<std::string>& arguments) {
+  return std::find(arguments.begin(), arguments.end(), "--json") != arguments.end();
+}
+
+int end_without_report(const std::string& command, int status, bool json) {
+  if (json && status != 0 && !report_printed())
+    print_failure_json(command, status, last_failure().empty() ? "the command failed" : last_failure());
+  return status;
 }
 
 }  // namespace app

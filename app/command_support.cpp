@@ -30,10 +30,20 @@ const std::string& launch_folder() {
 
 }  // namespace
 
+namespace {
+std::string& last_failure_text() {
+  static std::string text;
+  return text;
+}
+}  // namespace
+
 int fail(const std::string& message, int status) {
   std::cerr << "zabowin: " << message << "\n";
+  last_failure_text() = message;
   return status;
 }
+
+const std::string& last_failure() { return last_failure_text(); }
 
 void print_messages(host::HeadlessBackend& h) {
   h.on_message([](const host::ShownMessage& m) {
@@ -201,6 +211,7 @@ const Module* open_for_run(const char* command, const std::string& title, bool j
   fail(reason);
   RunReport report{command};
   report.status = 1;
+  report.error = reason;
   std::string log, final_name;
   if (open_run_log(title, log)) {
     host::BOTLOG(host::cp("Erreur : le traitement n'a pas pu commencer : ") + host::from_utf8_lossy(reason), log);

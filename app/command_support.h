@@ -16,6 +16,9 @@ namespace app {
 
 // Prints "zabowin: MESSAGE" on standard error; returns `status`.
 int fail(const std::string& message, int status = 1);
+// The last message fail() printed ("" when none): the reason a command that ends before
+// its run gives in its JSON object.
+const std::string& last_failure();
 
 // Shows the windows' message boxes on the terminal.
 void print_messages(host::HeadlessBackend& h);

@@ -9,6 +9,8 @@
 #include "app/command.h"
 #include "app/module_loader.h"
 #include "app/publication_recovery.h"
+#include "app/run_facts.h"
+#include "app/run_journal.h"
 #include "host/base/cp1252.h"
 #include "host/base/error_state.h"
 #include "host/library/data_library.h"
@@ -52,6 +54,14 @@ void run_control(const Module& m, QWidget* parent) {
   if (errors) host::START(host::REGARDER_ERREUR, "35000");
 }
 
+// What the runs of a window the plug-in registered are, as the command line names them.
+const char* command_of(const std::string& procedure) {
+  if (procedure == "exportvteW") return "export-accounting";
+  if (procedure == "GenerationDesFichier") return "export-interchange";
+  if (procedure == "ImportationDesVenteS") return "import";
+  return "";
+}
+
 }  // namespace
 
 void speak_french(QApplication& app) {
@@ -71,6 +81,12 @@ Desk::Desk(const Module& m) : module_(m) {
   std::unique_ptr<QIcon> window_icon(static_cast<QIcon*>(host::desktop_icon("main1.ico")));
   setWindowIcon(*window_icon);
   build_menus();
+  // A run that ended with errors is told by the summary box, whose button opens its log,
+  // as soon as it ends (the window it ran in may stay open).
+  host::set_error_notice([this](const std::string&) {
+    QMetaObject::invokeMethod(
+        this, [this] { summarize_runs(); }, Qt::QueuedConnection);
+  });
   journal_ = new QTreeWidget;
   journal_->setObjectName("JOURNAL");
   journal_->setRootIsDecorated(false);
@@ -86,6 +102,8 @@ Desk::Desk(const Module& m) : module_(m) {
   refresh();
   resize(900, 520);
 }
+
+Desk::~Desk() { host::set_error_notice({}); }
 
 void Desk::refresh() {
   std::string folder = host::current_folder();
@@ -115,7 +133,8 @@ void Desk::refresh() {
     QFile file("LOG/" + name);
     // A log that cannot be read shows why in place of its title, with the error icon.
     bool readable = file.open(QIODevice::ReadOnly);
-    QString title = readable ? QString::fromUtf8(file.readLine()).trimmed()
+    QString title = readable ? QString::fromStdString(
+                                   journal_title(log.name, QString::fromUtf8(file.readLine()).trimmed().toStdString()))
                              : QString::fromUtf8("Journal illisible : ") + file.errorString();
     QString when = name.left(15);
     when = when.left(4) + "-" + when.mid(4, 2) + "-" + when.mid(6, 2) + " " + when.mid(9, 2) + ":" + when.mid(11, 2) +
@@ -147,13 +166,15 @@ void Desk::build_menus() {
     std::string caption = e.caption;
     if (!caption.empty() && caption.back() == '\0') caption.pop_back();
     auto procedure = window_procedure(module_, e.procedure);
-    connect(sales->addAction(qt(caption)), &QAction::triggered, [this, procedure] { run([&] { procedure(); }); });
+    const char* command = command_of(e.procedure);
+    connect(sales->addAction(qt(caption)), &QAction::triggered,
+            [this, procedure, command] { run(command, [&] { procedure(); }); });
   }
   sales->addSeparator();
   connect(sales->addAction("Exportation des ventes [Format DXR]"), &QAction::triggered,
-          [this] { run([this] { module_.exportvtesport2000(); }); });
+          [this] { run("export-dxr", [this] { module_.exportvtesport2000(); }); });
   connect(sales->addAction(QString::fromUtf8("Contrôle des exportations comptables...")), &QAction::triggered,
-          [this] { run([this] { run_control(module_, this); }); });
+          [this] { run("control", [this] { run_control(module_, this); }); });
 
   QMenu* help = menuBar()->addMenu("&Aide");
   connect(help->addAction(QString::fromUtf8("À &propos")), &QAction::triggered, [this] {
@@ -168,10 +189,49 @@ void Desk::build_menus() {
 // its server (restarted, or the session ended by its administrator) or could not be
 // opened is opened anew first: one failed window, never every window until a restart.
 template <class F>
-void Desk::run(F window) {
+void Desk::run(const char* command, F window) {
   host::RecordStore::close_if_lost();
+  command_ = command;
   window();
+  summarize_runs();
+  command_ = "";
   refresh();
+}
+
+void Desk::summarize_runs() {
+  QStringList lines;
+  QString last_log;
+  bool errors = false;
+  for (const std::string& first_name : run_logs_written_since(0)) {
+    if (summarized_.count(first_name)) continue;
+    std::string stem = first_name.substr(0, first_name.size() - 5);
+    std::string ended = host::file_exists(stem + "E.INF")   ? stem + "E.INF"
+                        : host::file_exists(stem + "O.INF") ? stem + "O.INF"
+                                                            : "";
+    if (ended.empty()) continue;  // still going on: told when it ends
+    summarized_.insert(first_name);
+    RunFacts facts = facts_of_run(ended);
+    std::string title = run_title(command_, false, facts.import_file());
+    keep_journal_entry(ended, command_, title, facts);
+    bool failed = ended.compare(ended.size() - 5, 5, "E.INF") == 0;
+    errors = errors || failed;
+    std::string said = facts.summary_fr();
+    QString line = QString::fromStdString(title) + " : " +
+                   (said.empty() ? QString::fromUtf8(failed ? "terminé avec des erreurs" : "terminé")
+                                 : QString::fromStdString(said));
+    for (const std::string& e : facts.error_lines()) line += "\n    " + QString::fromStdString(e);
+    lines << line;
+    last_log = qt(ended.substr(ended.find_last_of('/') + 1));
+  }
+  if (lines.isEmpty()) return;
+  QMessageBox box(errors ? QMessageBox::Warning : QMessageBox::Information,
+                  QString::fromUtf8(errors ? "Traitement terminé avec des erreurs" : "Traitement terminé"),
+                  lines.join("\n\n"), QMessageBox::Ok, this);
+  box.setObjectName("RUNSUMMARY");
+  QPushButton* see = box.addButton(QString::fromUtf8("&Voir le journal"), QMessageBox::ActionRole);
+  see->setObjectName("SEELOG");
+  box.exec();
+  if (box.clickedButton() == see) show_log_file(last_log);
 }
 
 void Desk::open_office() {
@@ -195,17 +255,20 @@ void Desk::open_office() {
 
 void Desk::show_log(QTreeWidgetItem* item) {
   if (item->text(3).isEmpty()) return;  // the row saying that LOG cannot be read
-  QFile file("LOG/" + item->text(3));
+  show_log_file(item->text(3));
+}
+
+void Desk::show_log_file(const QString& name) {
+  QFile file("LOG/" + name);
   if (!file.open(QIODevice::ReadOnly)) {
-    QMessageBox::warning(
-        this, item->text(3),
-        QString::fromUtf8("Le journal %1 ne peut pas être lu : %2").arg(item->text(3), file.errorString()));
+    QMessageBox::warning(this, name,
+                         QString::fromUtf8("Le journal %1 ne peut pas être lu : %2").arg(name, file.errorString()));
     return;
   }
   auto* viewer = new QDialog(this);
   viewer->setObjectName("LOGVIEW");
   viewer->setAttribute(Qt::WA_DeleteOnClose);
-  viewer->setWindowTitle(item->text(3));
+  viewer->setWindowTitle(name);
   auto* text = new QPlainTextEdit(QString::fromUtf8(file.readAll()));
   text->setReadOnly(true);
   auto* layout = new QVBoxLayout(viewer);

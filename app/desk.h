@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QMainWindow>
+#include <set>
+#include <string>
 
 class QApplication;
 class QLabel;
@@ -21,6 +23,7 @@ void speak_french(QApplication& app);
 class Desk : public QMainWindow {
  public:
   explicit Desk(const Module& m);
+  ~Desk() override;
   // The folder and the journal as they are now.
   void refresh();
 
@@ -29,10 +32,19 @@ class Desk : public QMainWindow {
 
  private:
   void build_menus();
+  // Runs a window of the menu (`command`: what its runs are, as the command line names
+  // them), then tells what its runs did.
   template <class F>
-  void run(F window);
+  void run(const char* command, F window);
   void open_office();
   void show_log(QTreeWidgetItem* item);
+  void show_log_file(const QString& name);
+  // Tells what each run that ended since the last time did: its journal entry kept, and
+  // one summary box with a button that opens its log.
+  void summarize_runs();
+
+  const char* command_ = "";          // what the runs of the window open now are
+  std::set<std::string> summarized_;  // the logs already told, by their first names
 
   const Module& module_;
   QTreeWidget* journal_ = nullptr;

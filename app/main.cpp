@@ -6,11 +6,15 @@
 #include <CLI/CLI.hpp>
 #include <cstdlib>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "app/command.h"
 #include "app/gui.h"
 #include "app/help.h"
 #include "app/publication_recovery.h"
+#include "app/run_facts.h"
+#include "app/run_report.h"
 #include "host/runtime/interruption.h"
 #include "host/runtime/threads.h"
 #include "host/store/record_store.h"
@@ -30,6 +34,12 @@ int main(int argc, char** argv) {
   // A run stopped by Ctrl-C or SIGTERM leaves no export file under a final name and
   // marks its log as failed.
   host::install_interruption_handlers();
+  // Every front tells a run from the facts its log gathered as the run wrote it.
+  app::start_gathering_run_facts();
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  bool json = app::asks_for_json(arguments);
+  std::string named = app::command_named_in(arguments);
+  auto end = [&](int status) { return app::end_without_report(named, status, json); };
   CLI::App cli{
       "zabowin - head office sales exchange (exports, imports, controls)\n"
       "Works in the data folder: the current folder, or the one given with -C."};
@@ -53,6 +63,7 @@ int main(int argc, char** argv) {
     return cli.exit(e);
   } catch (const CLI::ParseError& e) {
     std::cerr << "zabowin: " << e.what() << "\n(see zabowin --help)\n";
+    if (json) app::print_failure_json(named, 2, e.what());
     return 2;
   }
   // Only the commands that make a head office may create its folder and database: a
@@ -61,8 +72,8 @@ int main(int argc, char** argv) {
   bool makes_office = command == "init" || command == "demo" || command == "demo-data" || command == "migrate";
   bool needs_office =
       !makes_office && command != "plugins" && command != "help" && !(command.empty() && qgetenv_display_empty());
-  if (!folder.empty() && !app::enter_folder(folder, makes_office)) return 2;
-  if (needs_office && !app::holds_head_office(folder.empty() ? "." : folder)) return 2;
+  if (!folder.empty() && !app::enter_folder(folder, makes_office)) return end(2);
+  if (needs_office && !app::holds_head_office(folder.empty() ? "." : folder)) return end(2);
   // The commands that work on a head office never take a server's database without one
   // for an empty head office (nor make its tables in it).
   if (needs_office) host::RecordStore::require_office(true);
@@ -79,5 +90,5 @@ int main(int argc, char** argv) {
   }
   int status = commands.run();
   host::join_started_threads();
-  return status;
+  return end(status);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/command_support.h"
+#include "app/run_journal.h"
 #include "host/base/cp1252.h"
 #include "host/base/error_state.h"
 #include "host/runtime/paths.h"
@@ -17,8 +18,8 @@ namespace app {
 namespace {
 
 struct RunLog {
-  std::string name;  // "20100604-093015-001_O.INF"
-  std::string title;
+  std::string name;   // "20100604-093015-001_O.INF"
+  std::string title;  // the log's first line
 };
 
 std::string outcome_of(const std::string& name) {
@@ -60,26 +61,44 @@ bool run_logs(std::vector<RunLog>& logs) {
 
 }  // namespace
 
-int print_run_logs(bool last_only) {
+int print_run_logs(bool json) {
   std::vector<RunLog> logs;
   if (!run_logs(logs)) return 1;
-  if (last_only) {
-    if (logs.empty()) {
-      std::cerr << "zabowin: no run log in LOG/\n";
-      return 1;
+  nlohmann::json list = nlohmann::json::array();
+  for (const RunLog& log : logs) {
+    std::string title = journal_title(log.name, log.title);
+    if (!json) {
+      std::cout << started(log.name) << "  " << outcome_of(log.name) << "  LOG/" << log.name << "  " << title << "\n";
+      continue;
     }
-    std::ifstream in("LOG/" + logs.front().name, std::ios::binary);
-    if (!in) {
-      std::cerr << "zabowin: cannot read the log " << shown_path(host::from_utf8_lossy("LOG/" + logs.front().name))
-                << ": " << std::strerror(errno) << "\n";
-      return 1;
-    }
-    std::cout << in.rdbuf();
-    return 0;
+    nlohmann::json entry = journal_entry(log.name);
+    list.push_back({{"name", log.name},
+                    {"path", shown_path("LOG/" + host::from_utf8_lossy(log.name))},
+                    {"started", started(log.name)},
+                    {"outcome", outcome_of(log.name)},
+                    {"title", entry.is_null() ? log.title : entry.value("title", log.title)},
+                    {"covered", entry.is_null() ? "" : entry.value("covered", "")},
+                    {"command", entry.is_null() ? nlohmann::json(nullptr) : entry.value("command", nlohmann::json())}});
   }
-  for (const RunLog& log : logs)
-    std::cout << started(log.name) << "  " << outcome_of(log.name) << "  LOG/" << log.name << "  title: " << log.title
-              << "\n";
+  if (json) std::cout << nlohmann::json{{"logs", list}}.dump() << "\n";
+  return 0;
+}
+
+int print_run_log(const std::string& name) {
+  std::vector<RunLog> logs;
+  if (!run_logs(logs)) return 1;
+  auto it = std::find_if(logs.begin(), logs.end(), [&](const RunLog& l) { return l.name.rfind(name, 0) == 0; });
+  if (it == logs.end()) {
+    std::cerr << "zabowin: " << (name.empty() ? "no run log in LOG/" : "no run log named " + name + " in LOG/") << "\n";
+    return 1;
+  }
+  std::ifstream in("LOG/" + it->name, std::ios::binary);
+  if (!in) {
+    std::cerr << "zabowin: cannot read the log " << shown_path(host::from_utf8_lossy("LOG/" + it->name)) << ": "
+              << std::strerror(errno) << "\n";
+    return 1;
+  }
+  std::cout << in.rdbuf();
   return 0;
 }
 

@@ -2,51 +2,17 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <regex>
-#include <sstream>
+
+#include "app/run_journal.h"
 
 namespace app {
 namespace {
 
 using nlohmann::json;
 
-// "04/06/2010" as "2010-06-04".
-std::string iso(const std::string& day, const std::string& month, const std::string& year) {
-  return year + "-" + month + "-" + day;
-}
-
-json sale(const std::smatch& m, size_t first) {
-  std::string date = m[first].str();
-  std::string iso_date = date.size() == 10 ? iso(date.substr(0, 2), date.substr(3, 2), date.substr(6, 4)) : date;
-  return {{"date", iso_date},
-          {"store", std::stoi(m[first + 1].str())},
-          {"till", std::stoi(m[first + 2].str())},
-          {"ticket", std::stoi(m[first + 3].str())}};
-}
-
-// The import's closing summary line, as numbers; null when the line is not one.
-json summary_counts(const std::string& line) {
-  long days = 0, ta = 0, tc = 0, td = 0, la = 0, lc = 0, ld = 0, articles = 0;
-  if (std::sscanf(line.c_str(),
-                  "Bilan : %ld journées ajoutées ; débits : %ld ajoutés, %ld modifiés, %ld supprimés ; détails "
-                  "vente : %ld ajoutés, %ld modifiés, %ld supprimés ; articles : %ld compteurs de stock modifiés",
-                  &days, &ta, &tc, &td, &la, &lc, &ld, &articles) != 8)
-    return nullptr;
-  return {{"days_added", days},
-          {"tickets", {{"added", ta}, {"changed", tc}, {"deleted", td}}},
-          {"lines", {{"added", la}, {"changed", lc}, {"deleted", ld}}},
-          {"articles_changed", articles}};
-}
-
-std::vector<std::string> read_lines(const std::string& path) {
-  std::vector<std::string> lines;
-  std::ifstream in(path, std::ios::binary);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+bool printed = false;
 
 json file_entry(const std::string& path) {
   struct stat st;
@@ -57,6 +23,30 @@ json file_entry(const std::string& path) {
   return {{"path", path}, {"bytes", bytes}, {"lines", lines}};
 }
 
+const char* outcome_word(int status) { return status == 0 ? "ok" : status == 1 ? "errors" : "refused"; }
+
+// The import's counts, in English.
+void print_import_summary(std::ostream& out, const RunFacts& facts, bool dry_run) {
+  const json& s = facts.import_summary();
+  if (dry_run) out << "Dry run: nothing was written; the import would have made these changes.\n";
+  if (s.is_null()) {
+    out << "Nothing was written (the run was taken back).\n";
+    return;
+  }
+  out << "Sales days: " << s["days_added"] << " added\n"
+      << "Tickets: " << s["tickets"]["added"] << " added, " << s["tickets"]["changed"] << " changed, "
+      << s["tickets"]["deleted"] << " deleted\n"
+      << "Detail lines: " << s["lines"]["added"] << " added, " << s["lines"]["changed"] << " changed, "
+      << s["lines"]["deleted"] << " deleted\n"
+      << "Stock counters: " << s["articles_changed"] << " articles moved\n";
+}
+
+void print_days_summary(std::ostream& out, const RunFacts& facts) {
+  if (facts.days_exported() || facts.days_refused())
+    out << "Sales days: " << facts.days_exported() << " exported, " << facts.days_refused() << " refused\n";
+  if (facts.days_changed()) out << "Sales days changed since their export: " << facts.days_changed() << "\n";
+}
+
 }  // namespace
 
 std::string message_line(const std::string& utf8_text) {
@@ -65,96 +55,56 @@ std::string message_line(const std::string& utf8_text) {
   return line;
 }
 
-json log_facts(const std::vector<std::string>& log_lines) {
-  static const std::regex exported(R"(^Exportation de la journée : (\d\d)/(\d\d)/(\d{4}) Magasin : (\d+)$)");
-  static const std::regex refused(
-      R"(^Erreur exportation de la journée : (\d\d)/(\d\d)/(\d{4}) Magasin : (\d+), (.*)$)");
-  static const std::regex refused_line(R"(^Erreur ligne (\d+) : (.*), la ligne est ignorée$)");
-  static const std::string kSale = R"(de la Vente du (\S+) magasin (\d+) caisse (\d+) débit (\d+)$)";
-  static const std::regex ticket_deleted("^Suppression du débit " + kSale);
-  static const std::regex ticket_changed("^Modification du débit " + kSale);
-  static const std::regex line_deleted(R"(^Suppression du détail vente n° (\d+) )" + kSale);
-  static const std::regex line_changed(R"(^Modification du détail vente n° (\d+) )" + kSale);
+json log_facts(const std::vector<std::string>& log_lines) { return facts_of_log(log_lines).to_json(); }
 
-  json facts = {{"days_exported", json::array()}, {"days_refused", json::array()}, {"errors", json::array()}};
-  json import = {{"refused_lines", json::array()},
-                 {"tickets_deleted", json::array()},
-                 {"tickets_changed", json::array()},
-                 {"lines_deleted", json::array()},
-                 {"lines_changed", json::array()}};
-  bool is_import = false;
-  for (const std::string& line : log_lines) {
-    std::smatch m;
-    if (line.rfind("Erreur", 0) == 0) facts["errors"].push_back(line);
-    if (line.rfind("Importation de : ", 0) == 0) is_import = true;
-    if (std::regex_match(line, m, exported)) {
-      facts["days_exported"].push_back({{"date", iso(m[1], m[2], m[3])}, {"store", std::stoi(m[4].str())}});
-    } else if (std::regex_match(line, m, refused)) {
-      facts["days_refused"].push_back(
-          {{"date", iso(m[1], m[2], m[3])}, {"store", std::stoi(m[4].str())}, {"reason", m[5].str()}});
-    } else if (std::regex_match(line, m, refused_line)) {
-      import["refused_lines"].push_back({{"line", std::stoll(m[1].str())}, { "reason", m[2].str() }});
-    } else if (std::regex_match(line, m, ticket_deleted)) {
-      import["tickets_deleted"].push_back(sale(m, 1));
-    } else if (std::regex_match(line, m, ticket_changed)) {
-      import["tickets_changed"].push_back(sale(m, 1));
-    } else if (std::regex_match(line, m, line_deleted)) {
-      json l = sale(m, 2);
-      l["position"] = std::stoi(m[1].str());
-      import["lines_deleted"].push_back(l);
-    } else if (std::regex_match(line, m, line_changed)) {
-      json l = sale(m, 2);
-      l["position"] = std::stoi(m[1].str());
-      import["lines_changed"].push_back(l);
-    } else if (json counts = summary_counts(line); !counts.is_null()) {
-      import["summary"] = counts;
-    }
-  }
-  // A run that abandoned its export recorded none of the days it logged as it went.
-  for (const std::string& line : log_lines)
-    if (line.rfind("Exportation abandonnée", 0) == 0) facts["days_exported"] = json::array();
-  if (is_import) {
-    if (!import.contains("summary")) import["summary"] = nullptr;  // nothing was written
-    facts["import"] = import;
-  }
-  return facts;
+json report_json(const RunReport& r, const RunFacts& facts) {
+  json out = {{"command", r.command},
+              {"outcome", outcome_word(r.status)},
+              {"exit", r.status},
+              {"error", r.error.empty() ? json(nullptr) : json(r.error)},
+              {"log", r.log.empty() ? json(nullptr) : json(r.log)},
+              {"messages", r.messages},
+              {"files", json::array()},
+              {"dry_run", r.dry_run}};
+  for (const std::string& f : r.files) out["files"].push_back(file_entry(f));
+  json gathered = facts.to_json();
+  for (auto& [key, value] : gathered.items()) out[key] = value;
+  // An import that failed before its log said so is still an import: its key is there.
+  if (r.command == "import" && out["import"].is_null()) out["import"] = RunFacts::empty_import();
+  return out;
 }
 
 void print_report(const RunReport& r, bool json_output) {
-  std::ostream& text = json_output ? std::cerr : std::cout;
-  for (const std::string& m : r.messages) text << "message: " << message_line(m) << "\n";
-  for (const std::string& f : r.files) text << "File: " << f << "\n";
-  std::vector<std::string> lines = r.log.empty() ? std::vector<std::string>{} : read_lines(r.log);
-  json facts = log_facts(lines);
-  if (facts.contains("import")) {
-    const json& s = facts["import"]["summary"];
-    if (r.dry_run) text << "Dry run: nothing was written; the import would have made these changes.\n";
-    if (s.is_null()) {
-      text << "Nothing was written (the run was taken back).\n";
-    } else {
-      text << "Sales days: " << s["days_added"] << " added\n"
-           << "Tickets: " << s["tickets"]["added"] << " added, " << s["tickets"]["changed"] << " changed, "
-           << s["tickets"]["deleted"] << " deleted\n"
-           << "Detail lines: " << s["lines"]["added"] << " added, " << s["lines"]["changed"] << " changed, "
-           << s["lines"]["deleted"] << " deleted\n"
-           << "Stock counters: " << s["articles_changed"] << " articles moved\n";
-    }
-    // The deletions and the errors, quoted from the log.
-    for (const std::string& line : lines)
-      if (line.rfind("Suppression", 0) == 0 || line.rfind("Erreur", 0) == 0) text << "log: " << line << "\n";
+  printed = true;
+  RunFacts facts = facts_of_run(r.log);
+  keep_journal_entry(r.log, r.command, run_title(r.command, r.dry_run, facts.import_file()), facts);
+  for (const std::string& m : r.messages) std::cerr << "message: " << message_line(m) << "\n";
+  for (const std::string& line : facts.error_lines()) std::cerr << "log: " << line << "\n";
+  if (json_output) {
+    std::cout << report_json(r, facts).dump() << "\n";
+    return;
   }
-  if (!r.log.empty()) {
-    text << "Log: " << r.log << "\n";
-    if (!lines.empty()) text << "log: " << lines.back() << "\n";
-  }
-  if (!json_output) return;
-  json out = {{"command", r.command},   {"outcome", r.status == 0 ? "ok" : r.status == 1 ? "errors" : "refused"},
-              {"exit", r.status},       {"log", r.log.empty() ? json(nullptr) : json(r.log)},
-              {"messages", r.messages}, {"files", json::array()}};
-  if (r.command == "import") out["dry_run"] = r.dry_run;
-  for (const std::string& f : r.files) out["files"].push_back(file_entry(f));
-  for (auto& [key, value] : facts.items()) out[key] = value;
-  std::cout << out.dump() << "\n";
+  for (const std::string& f : r.files) std::cout << "File: " << f << "\n";
+  if (facts.is_import() || r.command == "import")
+    print_import_summary(std::cout, facts, r.dry_run);
+  else
+    print_days_summary(std::cout, facts);
+  if (!r.log.empty()) std::cout << "Log: " << r.log << "\n";
+  std::cout << "Outcome: " << outcome_word(r.status)
+            << (r.status == 0   ? ""
+                : r.status == 1 ? " (the run had errors: see the lines above and its log)"
+                                : " (nothing was run)")
+            << "\n";
+}
+
+bool report_printed() { return printed; }
+
+void print_failure_json(const std::string& command, int status, const std::string& reason) {
+  printed = true;
+  RunReport r{command};
+  r.status = status;
+  r.error = reason;
+  std::cout << report_json(r, RunFacts()).dump() << "\n";
 }
 
 }  // namespace app

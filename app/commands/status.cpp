@@ -83,10 +83,12 @@ int StatusCommand::collect(nlohmann::json& out) {
   // The window, opened and closed, speaks only when a read of the days failed: its list
   // then lacks days or states, and is not printed as if it were the head office's.
   if (!run.backend->messages().empty()) {
-    std::cerr << "zabowin: the sales days could not all be read; nothing is listed\n";
-    for (const host::ShownMessage& msg : run.backend->messages())
+    std::string why = "the sales days could not all be read; nothing is listed";
+    for (const host::ShownMessage& msg : run.backend->messages()) {
       std::cerr << "message: " << message_line(host::to_utf8(msg.text)) << "\n";
-    return 1;
+      why += " (" + message_line(host::to_utf8(msg.text)) + ")";
+    }
+    return fail(why);
   }
 
   host::use_file(host::ENTVTE);

@@ -141,10 +141,16 @@ void make_current(std::string path) {
 // Appends a line; a log that cannot be written is reported on stderr (once per file), so
 // that a run's events are never dropped without a word, and the failure is kept for
 // log_health(): a run whose log lacks lines must not pass for a success.
+LogListener& listener() {
+  static LogListener l;
+  return l;
+}
+
 void append(const std::string& path, std::string_view text) {
   // A log never created or discarded takes no lines: a line would create it again.
   if (auto known = log_states().find(path); known != log_states().end() && !known->second.kept) return;
   std::string line = to_utf8(text);
+  if (listener()) listener()(path, line);
   line += '\n';
   bool ok = false;
   int err = ENOSPC;
@@ -165,6 +171,11 @@ void append(const std::string& path, std::string_view text) {
 }
 
 }  // namespace
+
+void set_log_listener(LogListener l) {
+  std::lock_guard lock(log_mutex());
+  listener() = std::move(l);
+}
 
 std::string LOGBOTNAMEFILE(uint8_t) { return LOGBOTNAMEFILE(); }
 

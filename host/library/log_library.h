@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,13 @@ void discard_log(std::string_view log_file);
 // Every log LOGBOTNAMEFILE named in this process, oldest first, under the names it gave
 // (a caller that runs a window learns so the logs of the runs made in it).
 std::vector<std::string> named_logs();
+
+// Every line meant for a run log, as it is written (UTF-8, without its line end), with
+// the log's path: what gathers a run's outcome as the run goes listens here. One listener
+// at a time; an empty function removes it. It is called under the log's lock and must
+// not write to a log.
+using LogListener = std::function<void(const std::string& log_file, const std::string& line)>;
+void set_log_listener(LogListener listener);
 
 // Tests only: the log lines written after `bytes` more bytes fail as on a full disk
 // (ENOSPC); -1 lifts the limit.

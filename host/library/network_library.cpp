@@ -9,6 +9,17 @@
 
 namespace host {
 
+namespace {
+
+std::function<void(const std::string&)>& error_notice() {
+  static std::function<void(const std::string&)> notice;
+  return notice;
+}
+
+}  // namespace
+
+void set_error_notice(std::function<void(const std::string& log)> notice) { error_notice() = std::move(notice); }
+
 void REGARDER_ERREUR(std::string) {
   auto logs = list_folder("LOG/*E.INF");
   std::string where = "LOG";
@@ -17,6 +28,10 @@ void REGARDER_ERREUR(std::string) {
       return a.date != b.date ? a.date < b.date : a.time != b.time ? a.time < b.time : a.name < b.name;
     });
     where = "LOG/" + newest->name;
+  }
+  if (error_notice()) {
+    error_notice()(where);
+    return;
   }
   MESSAGE(cp("Le traitement s'est terminé avec des erreurs.|Consultez le journal : ") + where, "Erreurs");
 }

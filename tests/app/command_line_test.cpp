@@ -70,6 +70,16 @@ TEST_F(CommandLine, RefusalsBeforeARunExitWithTwoAndSayWhy) {
     EXPECT_EQ(r.status, 2) << c.args;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << "\n" << r.err;
     EXPECT_EQ(r.out, "") << c.args;
+    // Asked for JSON, a refusal is one object too, whatever refused it (the command, its
+    // options' parser, the folder).
+    Result j = zabowin(std::string(c.args) + " --json");
+    EXPECT_EQ(j.status, 2) << c.args;
+    json o = json::parse(j.out, nullptr, false);
+    ASSERT_FALSE(o.is_discarded()) << c.args << "\n" << j.out;
+    EXPECT_EQ(o["outcome"], "refused") << c.args;
+    EXPECT_EQ(o["exit"], 2) << c.args;
+    EXPECT_FALSE(o["error"].get<std::string>().empty()) << c.args;
+    EXPECT_TRUE(o["days_exported"].empty() && o["errors"].empty() && o["log"].is_null()) << c.args;
   }
   EXPECT_FALSE(std::filesystem::exists("office/LOG")) << "no run was started";
 }
@@ -90,6 +100,44 @@ TEST(RunReport, AnAbandonedExportListsNoDayAsExported) {
   EXPECT_EQ(facts["errors"].size(), 1u);
 }
 
+// The facts of a run, read from its log lines as they come: what each kind of line
+// says, and the sentence that tells it to a person.
+TEST(RunFacts, EachLineTellsWhatTheRunDid) {
+  app::RunFacts f;
+  for (const char* line : {
+           "Exportation des ventes",
+           "Exportation de la journée : 04/06/2010 Magasin : 12",
+           "Exportation de la journée : 05/06/2010 Magasin : 12",
+           "Erreur exportation de la journée : 01/12/2010 Magasin : 17, la mise à jour n'est pas complète",
+           "Attention : La jounée du 03/06/2010 du magasin : 9 a été modifié. Mais elle n'est pas ré-exportée.",
+           "Erreur de lecture du fichier ENTVTE : malformed",
+       })
+    f.take(line);
+  nlohmann::json j = f.to_json();
+  EXPECT_EQ(j["days_exported"], nlohmann::json::parse(R"([{"date": "2010-06-04", "store": 12},
+                                                          {"date": "2010-06-05", "store": 12}])"));
+  EXPECT_EQ(j["days_refused"][0]["reason"], "la mise à jour n'est pas complète");
+  EXPECT_EQ(j["days_changed"], nlohmann::json::parse(R"([{"date": "2010-06-03", "store": 9}])"));
+  ASSERT_EQ(j["errors"].size(), 3u);
+  EXPECT_EQ(j["errors"][1]["store"], 9);
+  EXPECT_EQ(j["errors"][1]["date"], "2010-06-03");
+  EXPECT_TRUE(j["errors"][2]["store"].is_null() && j["errors"][2]["date"].is_null());
+  EXPECT_TRUE(j["import"].is_null());
+  EXPECT_EQ(f.summary_fr(),
+            "2 journées exportées, 1 refusée : 01/12 magasin 17 — la mise à jour n'est pas complète, 1 journée "
+            "modifiée depuis son exportation : 03/06 magasin 9");
+
+  app::RunFacts import;
+  for (const char* line : {"Importation de : /in/VTEN00112.txt",
+                           "Erreur ligne 3 : 2 colonnes au lieu de 26, la ligne "
+                           "est ignorée"})
+    import.take(line);
+  EXPECT_EQ(import.import_file(), "/in/VTEN00112.txt");
+  EXPECT_TRUE(import.to_json()["import"]["summary"].is_null()) << "nothing written yet";
+  EXPECT_EQ(import.to_json()["import"]["refused_lines"][0]["line"], 3);
+  EXPECT_EQ(import.summary_fr(), "Rien n'est enregistré, 1 ligne refusée");
+}
+
 TEST_F(CommandLine, EveryRunCommandPrintsOneJsonObject) {
   Result accounting = zabowin("-C office export-accounting --from 04/06/2010 --to 05/06/2010 --dir out --json");
   EXPECT_EQ(accounting.status, 1);  // store 15's day is incomplete
@@ -102,7 +150,18 @@ TEST_F(CommandLine, EveryRunCommandPrintsOneJsonObject) {
                                                 {"date": "2010-06-05", "store": 12}])"));
   ASSERT_EQ(a["days_refused"].size(), 1u);
   EXPECT_EQ(a["days_refused"][0]["store"], 15);
-  EXPECT_NE(accounting.err.find("Log: "), std::string::npos) << "the English lines go to standard error";
+  // Every key is there, for every command; the errors name their day and store, and go
+  // to standard error as the log says them.
+  for (const char* key : {"command", "outcome", "exit", "error", "log", "messages", "files", "dry_run", "days_exported",
+                          "days_refused", "days_changed", "errors", "import"})
+    EXPECT_TRUE(a.contains(key)) << key;
+  ASSERT_EQ(a["errors"].size(), 1u);
+  EXPECT_EQ(a["errors"][0]["store"], 15);
+  EXPECT_EQ(a["errors"][0]["date"], "2010-06-04");
+  EXPECT_NE(accounting.err.find("log: Erreur exportation de la journée : 04/06/2010 Magasin : 15, la mise à jour "
+                                "n'est pas complète"),
+            std::string::npos)
+      << accounting.err;
 
   json i = json::parse(zabowin("-C office export-interchange --date 05/06/2010 --days 2 --stores 12 --map 12=112 "
                                "--dir out --json")
@@ -269,7 +328,14 @@ TEST_F(CommandLine, ReadsThatFailAreErrorsAndPrintNoPartialList) {
     }
     Result r = zabowin(std::string("-C office ") + c.args);
     EXPECT_EQ(r.status, 1) << c.args << "\n" << r.out;
-    EXPECT_EQ(r.out, "") << c.args;
+    // No list; with --json, the one object that says the command failed and why.
+    if (std::string(c.args).ends_with("--json")) {
+      json failed = json::parse(r.out);
+      EXPECT_EQ(failed["outcome"], "errors") << r.out;
+      EXPECT_NE(failed["error"].get<std::string>().find("could not all be read"), std::string::npos) << r.out;
+    } else {
+      EXPECT_EQ(r.out, "") << c.args;
+    }
     EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << "\n" << r.err;
     EXPECT_NE(r.err.find("malformed"), std::string::npos) << c.args << "\n" << r.err;
   }
@@ -333,7 +399,8 @@ TEST_F(CommandLine, CallAndOpenEndAsTheirRunEnded) {
   };
   auto logs = [] {
     std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator("office/LOG")) names.insert(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator("office/LOG"))
+      if (e.path().filename().string()[0] != '.') names.insert(e.path().filename().string());  // not journal entries
     return names;
   };
   std::filesystem::create_directories("office/LOG");
@@ -359,11 +426,18 @@ TEST_F(CommandLine, LogsListsTheRunsNewestFirst) {
   zabowin("-C office export-accounting --from 04/06/2010 --to 04/06/2010 --stores 15 --dir out", "2010-06-06T09:31:00");
   Result logs = zabowin("-C office logs");
   EXPECT_EQ(logs.status, 0);
-  EXPECT_EQ(logs.out.rfind("2010-06-06 09:31:00  errors  LOG/20100606-093100-001_E.INF  title: Exportation des "
-                           "ventes\n2010-06-06 09:30:15  ok  ",
-                           0),
-            0u)
-      << logs.out;
+  EXPECT_EQ(logs.out,
+            "2010-06-06 09:31:00  errors  LOG/20100606-093100-001_E.INF  Exportation comptable — le 04/06/2010, "
+            "1 magasin\n2010-06-06 09:30:15  ok  LOG/20100606-093015-001_O.INF  Exportation comptable — le "
+            "04/06/2010, 1 magasin\n");
+  json listed = json::parse(zabowin("-C office logs --json").out);
+  ASSERT_EQ(listed["logs"].size(), 2u);
+  EXPECT_EQ(listed["logs"][0]["command"], "export-accounting");
+  EXPECT_EQ(listed["logs"][0]["outcome"], "errors");
+  EXPECT_EQ(listed["logs"][1]["covered"], "le 04/06/2010, 1 magasin");
+  EXPECT_NE(zabowin("-C office logs 20100606-093015").out.find("Exportation de la journée : 04/06/2010 Magasin : 12"),
+            std::string::npos);
+  EXPECT_EQ(zabowin("-C office logs 19990101").status, 1);
   Result last = zabowin("-C office logs --last");
   EXPECT_EQ(last.out.rfind("Exportation des ventes\n", 0), 0u) << last.out;
   EXPECT_NE(last.out.find("la mise à jour n'est pas complète"), std::string::npos) << last.out;

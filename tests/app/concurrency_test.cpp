@@ -90,7 +90,8 @@ TEST_F(Workstations, AnExportThatCannotHoldTheRecordsFailsAndWritesNothing) {
   EXPECT_EQ(recorded_days(), 0);
   EXPECT_TRUE(exported_files().empty());
   std::string log;
-  for (const auto& e : fs::directory_iterator("office/LOG")) log = e.path().string();
+  for (const auto& e : fs::directory_iterator("office/LOG"))
+    if (e.path().filename().string()[0] != '.') log = e.path().string();  // not the journal's entry
   std::ifstream in(log);
   std::string text((std::istreambuf_iterator<char>(in)), {});
   EXPECT_NE(text.find("Erreur : les ventes ne peuvent pas être réservées pour l'exportation"), std::string::npos)

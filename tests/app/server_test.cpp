@@ -88,7 +88,8 @@ class Server : public testing_support::TempOffice {
   std::vector<fs::path> logs() {
     std::vector<fs::path> found;
     if (fs::exists("office/LOG"))
-      for (const auto& e : fs::directory_iterator("office/LOG")) found.push_back(e.path());
+      for (const auto& e : fs::directory_iterator("office/LOG"))
+        if (e.path().filename().string()[0] != '.') found.push_back(e.path());  // the journal's entries
     return found;
   }
 };

@@ -170,9 +170,12 @@ TEST_F(Zabowin, AccountingExportStatusAndControl) {
   Result r = zabowin("-C office export-accounting --from 2010-06-04 --to 04/06/2010 --stores 12 --dir out --save",
                      "2010-06-06T09:30:15");
   EXPECT_EQ(r.status, 0) << r.out;
-  ASSERT_EQ(r.out.rfind("File: " + here + "/out/VTE20100606093015.CSV\nLog: " + here + "/office/LOG/", 0), 0u) << r.out;
-  EXPECT_NE(r.out.find("O.INF\nlog: Exportation de la journée : 04/06/2010 Magasin : 12\n"), std::string::npos)
+  ASSERT_EQ(r.out.rfind("File: " + here + "/out/VTE20100606093015.CSV\nSales days: 1 exported, 0 refused\nLog: " +
+                            here + "/office/LOG/",
+                        0),
+            0u)
       << r.out;
+  EXPECT_NE(r.out.find("O.INF\nOutcome: ok\n"), std::string::npos) << r.out;
   std::string expected;
   for (const std::string& l : testing_support::expected_day_lines()) expected += l + "\r\n";
   EXPECT_EQ(read_file("out/VTE20100606093015.CSV"), expected);

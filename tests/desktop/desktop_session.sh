@@ -2,7 +2,8 @@
 # A person at the desktop: `zabowin gui` on a real X server (Xvfb, 1280x800) with a
 # window manager (openbox), driven with xdotool. Each entry of the Ventes menu is opened
 # and closed with Escape, an accounting export runs on a head office big enough to show
-# its progress window, and Ctrl+Q must end the program within 5 seconds. Screenshots go
+# its progress window and ends with its summary box, whose button opens the run's log,
+# and Ctrl+Q must end the program within 5 seconds. Screenshots go
 # to BUILD/screenshots/session-*.png.
 #   tests/desktop/desktop_session.sh BUILD_DIR
 set -euo pipefail
@@ -93,13 +94,17 @@ shot progress
 active_window "Exportation des ventes" >/dev/null || fail "no closing message after the export"
 shot message
 xdotool key Return
-# A run with errors (the demo office has days whose update is incomplete) says where its
-# log is.
-if errors=$(active_window "Erreurs"); then
-  shot errors
-  xdotool key Return
-fi
-active_window "- Exportation des ventes -" >/dev/null || fail "the accounting window is gone after its run"
+# The run is told in one summary box (the demo office has days whose update is
+# incomplete: the days refused are named), whose button opens the run's log.
+active_window "Traitement terminé*" >/dev/null || fail "no summary box after the export"
+shot summary
+xdotool key alt+v
+active_window "*_E.INF" >/dev/null || fail "the summary box's button did not open the run's log"
+shot log
+xdotool key Escape
+accounting=$(xdotool search --name -- "- Exportation des ventes -" | head -1)
+[ -n "$accounting" ] || fail "the accounting window is gone after its run"
+xdotool windowactivate --sync "$accounting"
 xdotool key Escape
 active_window "Central Zabo Win*" >/dev/null || fail "Escape did not close the accounting window"
 sleep 0.5
