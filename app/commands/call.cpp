@@ -9,6 +9,7 @@
 #include "app/store_list.h"
 #include "host/base/cp1252.h"
 #include "host/base/dates.h"
+#include "host/base/typed_date.h"
 #include "host/library/log_library.h"
 #include "host/runtime/threads.h"
 #include "host/window/headless.h"
@@ -125,10 +126,11 @@ bool CallCommand::need(const std::string& proc, size_t low, size_t high) const {
 }
 
 int32_t CallCommand::date_arg(const std::string& s, bool& ok) const {
-  auto d = host::parse_date(s);
-  if (!d) {
+  auto d = host::read_typed_date(s);
+  if (!d || *d == 0) {
     ok = false;
-    std::cerr << "zabowin: not a date: " << s << "\n";
+    std::cerr << "zabowin: not a date (" << host::kTypedDateForms << "): " << s << "\n";
+    return 0;
   }
   return d.value_or(0);
 }

@@ -57,7 +57,9 @@ TEST_F(CommandLine, RefusalsBeforeARunExitWithTwoAndSayWhy) {
     const char* says;
   } cases[] = {
       {"-C office import missing.txt", "import: cannot read"},
-      {"-C office export-accounting --from 05/06/2010 --to 04/06/2010", "--from 05/06/2010 comes after --to"},
+      {"-C office export-accounting --from 05/06/10 --to 04/06/2010",
+       "--from 05/06/2010 comes after --to 04/06/2010: no day lies between"},
+      {"-C office status --from 10/12/026", "--from: not a date (dd/mm/yyyy, dd/mm/yy or yyyy-mm-dd): 10/12/026"},
       {"-C office status --stores 999", "store 999 is not a store of this head office"},
       {"-C office export-dxr --id ABCDEFGHI --company S2K", "--id 'ABCDEFGHI': from 1 to 8 characters"},
       {"-C office export-dxr --id F1 --company ''", "--company '': from 1 to 6 characters"},
