@@ -11,6 +11,7 @@
 #include "app/gui.h"
 #include "app/help.h"
 #include "app/publication_recovery.h"
+#include "host/base/dates.h"
 #include "host/runtime/interruption.h"
 #include "host/runtime/threads.h"
 #include "host/store/record_store.h"
@@ -53,6 +54,12 @@ int main(int argc, char** argv) {
     return cli.exit(e);
   } catch (const CLI::ParseError& e) {
     std::cerr << "zabowin: " << e.what() << "\n(see zabowin --help)\n";
+    return 2;
+  }
+  // A fixed clock that cannot be read would let the run take the system's clock: a
+  // reproducible run must not silently become today's.
+  if (auto problem = host::fixed_clock_problem()) {
+    std::cerr << "zabowin: " << *problem << "\n";
     return 2;
   }
   // Only the commands that make a head office may create its folder and database: a

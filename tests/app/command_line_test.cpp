@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -74,6 +75,21 @@ TEST_F(CommandLine, RefusalsBeforeARunExitWithTwoAndSayWhy) {
     EXPECT_EQ(r.out, "") << c.args;
   }
   EXPECT_FALSE(std::filesystem::exists("office/LOG")) << "no run was started";
+}
+
+// A fixed clock that cannot be read stops every command before it does anything: a
+// replay must not silently run on today's date.
+TEST_F(CommandLine, AFixedClockThatCannotBeReadIsRefused) {
+  for (const char* bad : {"2010-06-06", "'2010-06-06 09:30:15'", "2010-06-31T09:30:15"}) {
+    Result r = zabowin("-C office export-accounting --dir out", bad);
+    EXPECT_EQ(r.status, 2) << bad;
+    std::string shown = bad[0] == '\'' ? std::string(bad).substr(1, std::strlen(bad) - 2) : bad;
+    EXPECT_EQ(r.err, "zabowin: ZABOWIN_NOW='" + shown +
+                         "' is not a date and time: YYYY-MM-DDTHH:MM:SS expected (2010-06-06T09:30:15)\n");
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(std::filesystem::exists("office/LOG")) << "no run was started";
+  EXPECT_EQ(zabowin("-C office status --summary", "").status, 0) << "empty is unset: the system's clock";
 }
 
 // An export that ended without recording its days (its commit failed, its file could
