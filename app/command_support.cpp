@@ -60,7 +60,9 @@ int to_int(const std::string& s, const char* what, bool& ok) {
 
 std::string from_launch_folder(const std::string& path) {
   std::filesystem::path p(path);
-  return p.is_absolute() ? path : (std::filesystem::path(launch_folder()) / p).lexically_normal().string();
+  // "\srv\out" is a host path from the root, as "/srv/out" is.
+  bool absolute = p.is_absolute() || (!path.empty() && path[0] == '\\');
+  return absolute ? path : (std::filesystem::path(launch_folder()) / p).lexically_normal().string();
 }
 
 std::string table_name(const host::RecordFile& file) {

@@ -46,7 +46,7 @@ class CommandLine : public testing_support::TempOffice {
     day["MAGASIN"].push_back({{"CODE_MAG", 1000}, {"NOM", "Grand"}});
     day["SOUS_FAMILLE"] = json::array({{{"CODE_RFS", "12"}}});
     std::ofstream("day.json") << day.dump();
-    ASSERT_EQ(zabowin("-C office load ../day.json").status, 0);
+    ASSERT_EQ(zabowin("-C office load day.json").status, 0);
     std::filesystem::create_directory("out");
   }
   std::string file(const std::string& path) { return read_file(path); }
@@ -90,6 +90,43 @@ TEST_F(CommandLine, AFixedClockThatCannotBeReadIsRefused) {
   }
   EXPECT_FALSE(std::filesystem::exists("office/LOG")) << "no run was started";
   EXPECT_EQ(zabowin("-C office status --summary", "").status, 0) << "empty is unset: the system's clock";
+}
+
+// Every relative path on the command line is read from the folder zabowin was started
+// in, never from the data folder given with -C.
+TEST_F(CommandLine, RelativePathsAreReadFromTheStartFolder) {
+  std::filesystem::create_directories("here/out");
+  std::ofstream("here/more.json") << R"({"MEMBRE": [{"NOM": "Noël", "NO_CLIENT": 7}]})";
+  std::ofstream("here/close.txt") << "close\n";
+  auto in_here = [](const std::string& args) {
+    return testing_support::run_program("(cd here && ZABOWIN_NOW=2010-06-06T09:30:15 " + testing_support::build_dir() +
+                                            "/zabowin -C ../office " + args + ")",
+                                        true);
+  };
+  const struct {
+    std::string args;
+    int status;
+    const char* makes;  // in here/, or nullptr
+  } cases[] = {
+      {"load more.json", 0, nullptr},
+      {"open EXPORTVTEW --script close.txt", 0, nullptr},
+      {"call CONTROLEXPORTVTE ctl-call.csv 12", 0, "ctl-call.csv"},  // the days of store 12
+      {"control --file ctl.csv --stores 12", 0, nullptr},            // none left to export
+      {"export-accounting --from 04/06/2010 --to 04/06/2010 --stores 12 --dir out", 0, "out/VTE20100606093015.CSV"},
+      {"call EXPORTVENTE 2010-06-05 1 12 out 12=12", 0, "out/VTEN0001220100606093015.txt"},
+      // Read and imported: the fixture's articles have no model criterion, a run with errors.
+      {"import out/VTEN0001220100606093015.txt --rfs 12", 1, nullptr},
+  };
+  for (const auto& c : cases) {
+    Result r = in_here(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out << r.err;
+    if (c.makes) EXPECT_TRUE(std::filesystem::exists(std::string("here/") + c.makes)) << c.args;
+  }
+  for (const char* elsewhere : {"office/out", "office/ctl.csv", "office/ctl-call.csv", "out/VTE20100606093015.CSV"})
+    EXPECT_FALSE(std::filesystem::exists(elsewhere)) << elsewhere;
+  Result missing = in_here("load nowhere.json");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("cannot read " + (dir_ / "here/nowhere.json").string()), std::string::npos) << missing.err;
 }
 
 // An export that ended without recording its days (its commit failed, its file could
@@ -172,7 +209,7 @@ TEST_F(CommandLine, ASaveNeverReplacesSettingsItCannotRead) {
   std::ofstream("close.txt") << "close\n";
   std::string here = std::filesystem::current_path().string();
   for (const char* args : {"export-accounting --from 04/06/2010 --to 04/06/2010 --stores 12 --dir out --save",
-                           "open EXPORTVTEW --script ../close.txt"}) {
+                           "open EXPORTVTEW --script close.txt"}) {
     Result r = zabowin(std::string("-C office ") + args);
     EXPECT_EQ(r.status, 1) << args << "\n" << r.err;
     EXPECT_NE(r.err.find("zabowin: the settings were not saved: " + here +
@@ -192,7 +229,7 @@ TEST_F(CommandLine, ADryRunListsWhatItWouldDeleteAndChangesNothing) {
             0);
   std::ofstream("more.json") << R"({"DEBIT": [{"NO_DEBIT": 90, "NO_ENT": 2, "CAISSE": 1, "NO_TICKET": 2,
                                      "TYPE_REG1": "ESP", "MONTANT1": "5.00"}]})";
-  ASSERT_EQ(zabowin("-C office load ../more.json").status, 0);
+  ASSERT_EQ(zabowin("-C office load more.json").status, 0);
   std::string vten;
   for (const auto& e : std::filesystem::directory_iterator("out")) vten = e.path().string();
   std::ofstream(vten, std::ios::app) << "05/06/2010;00012;2;1;0;0;ESP;1;;0;;0;;0;0;0;0;0;0;;0;0;00:00:00;;;0\r\n";
@@ -261,7 +298,7 @@ TEST_F(CommandLine, ReadsThatFailAreErrorsAndPrintNoPartialList) {
     exported.push_back({{"NO_ENT", 100 + d}, {"CRC32", 0}, {"LONGUEUR", 0}});
   }
   std::ofstream("many.json") << json{{"ENTVTE", days}, {"CONTROLEXPORT", exported}}.dump();
-  ASSERT_EQ(zabowin("-C office load ../many.json").status, 0);
+  ASSERT_EQ(zabowin("-C office load many.json").status, 0);
   Result before = zabowin("-C office status --summary");
   ASSERT_EQ(before.status, 0) << before.err;
   ASSERT_NE(before.out.find("2000 x 0"), std::string::npos) << before.out;
@@ -316,7 +353,7 @@ TEST_F(CommandLine, ARunThatCannotWriteItsLogDoesNothing) {
            "export-interchange --date 05/06/2010 --days 2 --stores 12 --map 12=112 --dir out",
            "export-dxr --id F1 --company S2K --date 05/06/2010 --stores 12 --map 12=1 --dir out",
            "import " + vten + " --rfs 12", "control --file ctl.csv --stores 12",
-           "call EXPORTVENTE 2010-06-05 1 12 ../out 12=7", "call IMPORTVENTE ../" + vten + " 12 0 0 0 0"}) {
+           "call EXPORTVENTE 2010-06-05 1 12 out 12=7", "call IMPORTVENTE " + vten + " 12 0 0 0 0"}) {
     Result r = zabowin("-C office " + args);
     EXPECT_EQ(r.status, 1) << args << "\n" << r.out << r.err;
     EXPECT_NE(
@@ -334,17 +371,17 @@ TEST_F(CommandLine, ARunThatCannotWriteItsLogDoesNothing) {
 // call and open end as any run does: the log closed by the outcome (never left under its
 // running name, to be closed later as interrupted), and exit 1 after a run with errors.
 TEST_F(CommandLine, CallAndOpenEndAsTheirRunEnded) {
-  std::ofstream("office/unmapped.txt") << "set DATEV 05/06/2010\nset ENJOUR 1\nuntick ESELMAG\npress BUTTON4\n"
-                                          "type EDIT 15\nkey EDIT Tab\ntype EDIT 7\nkey EDIT Tab\npress OKBUTTON\n"
-                                          "set DOSSIER ../out\npress OKBUTTON\nclose\n";
+  std::ofstream("unmapped.txt") << "set DATEV 05/06/2010\nset ENJOUR 1\nuntick ESELMAG\npress BUTTON4\n"
+                                   "type EDIT 15\nkey EDIT Tab\ntype EDIT 7\nkey EDIT Tab\npress OKBUTTON\n"
+                                   "set DOSSIER ../out\npress OKBUTTON\nclose\n";
   const struct {
     const char* args;
     int status;
     const char* log_ends;
   } cases[] = {
-      {"call EXPORTVENTE 2010-06-05 1 12 ../out 12=7", 0, "O.INF"},
-      {"call EXPORTVENTE 2010-06-05 1 12 ../out 15=7", 1, "E.INF"},  // store 12 has no mapping
-      {"call EXPORTVENTESPORT2000 2010-06-05 1 12 ../out 12=7 F1 S2K", 0, "O.INF"},
+      {"call EXPORTVENTE 2010-06-05 1 12 out 12=7", 0, "O.INF"},
+      {"call EXPORTVENTE 2010-06-05 1 12 out 15=7", 1, "E.INF"},  // store 12 has no mapping
+      {"call EXPORTVENTESPORT2000 2010-06-05 1 12 out 12=7 F1 S2K", 0, "O.INF"},
       {"call CONTROLEXPORTVTE ctl.csv 12", 0, "O.INF"},
       {"call IMPORTVENTE missing.txt 12 0 0 0 0", 1, "E.INF"},
       {"open GENERATIONDESFICHIER --script unmapped.txt", 1, "E.INF"},
