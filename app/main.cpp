@@ -66,8 +66,10 @@ int main(int argc, char** argv) {
   // scheduled job with a mistyped folder must fail, not work on an empty office.
   std::string command = cli.get_subcommands().empty() ? "" : cli.get_subcommands()[0]->get_name();
   bool makes_office = command == "init" || command == "demo" || command == "demo-data" || command == "migrate";
-  bool needs_office =
-      !makes_office && command != "plugins" && command != "help" && !(command.empty() && qgetenv_display_empty());
+  // The completion's helper reads a head office only when there is one, and must never
+  // do a command's work (the recovery of publications) while a person types.
+  bool needs_office = !makes_office && command != "plugins" && command != "help" && command != "complete-words" &&
+                      !(command.empty() && qgetenv_display_empty());
   if (!folder.empty() && !app::enter_folder(folder, makes_office)) return 2;
   if (needs_office && !app::holds_head_office(folder.empty() ? "." : folder)) return 2;
   // The commands that work on a head office never take a server's database without one

@@ -129,6 +129,51 @@ TEST_F(CommandLine, RelativePathsAreReadFromTheStartFolder) {
   EXPECT_NE(missing.err.find("cannot read " + (dir_ / "here/nowhere.json").string()), std::string::npos) << missing.err;
 }
 
+// The bash completion, run as bash runs it: file names with blanks come whole (the shell
+// quotes them: compopt -o filenames), typed with a backslash or a quote too; store codes
+// come from the head office named by -C, procedures and windows from the module.
+TEST_F(CommandLine, TheCompletionQuotesFileNamesAndOffersStoresAndProcedures) {
+  std::ofstream("ma vente du 5.txt") << "";
+  std::filesystem::create_directory("ma sortie");
+  ASSERT_EQ(zabowin("help --completion").status, 0);
+  std::ofstream("complete.sh") << R"(source <("$1" help --completion)
+compopt() { asked+=" $1 $2"; }
+at() {
+  COMP_WORDS=("$1" "${@:2}"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); COMPREPLY=(); asked=""
+  _zabowin
+  printf '%s|' "${COMPREPLY[@]}"; printf '%s\n' "$asked"
+}
+z=$1
+at "$z" -C office import 'ma\ v'
+at "$z" -C office import '"ma v'
+at "$z" -C office import "'ma v"
+at "$z" -C office import --rfs 12 'ma\ v'
+at "$z" -C office export-accounting --dir ma
+at "$z" -C office export-accounting --stores 12,1
+at "$z" -C office control --stores ''
+at "$z" call EXPORTV
+at "$z" open EXPORTV
+at "$z" -C office dump ENT
+at "$z" -C office status --fr
+at "$z" -C office status --from ''
+)";
+  Result r = testing_support::run_program("bash complete.sh " + testing_support::build_dir() + "/zabowin", true);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "ma vente du 5.txt| -o filenames\n"
+            "ma vente du 5.txt| -o filenames\n"
+            "ma vente du 5.txt| -o filenames\n"
+            "ma vente du 5.txt| -o filenames\n"
+            "ma sortie| -o filenames\n"
+            "12,12|12,15|12,1000|\n"
+            "12|15|1000|\n"
+            "EXPORTVTEW|EXPORTVENTE|EXPORTVTESPORT2000|EXPORTVENTESPORT2000|\n"
+            "EXPORTVTEW|EXPORTVTESPORT2000|\n"
+            "ENTVTE|\n"
+            "--from|\n"
+            "|\n");
+}
+
 // An export that ended without recording its days (its commit failed, its file could
 // not take its name) lists none of the days it logged on the way as exported.
 TEST(RunReport, AnAbandonedExportListsNoDayAsExported) {
