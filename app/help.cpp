@@ -266,7 +266,8 @@ class HelpFormatter : public CLI::FormatterBase {
   }
 };
 
-// roff text: backslashes and hyphens escaped, a leading dot or quote guarded.
+// roff text: backslashes, hyphens and double quotes escaped (a quote would end a macro's
+// argument: `.B import "a b.txt"`), a leading dot or quote guarded.
 std::string roff(const std::string& text) {
   std::string out;
   for (char c : text) {
@@ -274,6 +275,8 @@ std::string roff(const std::string& text) {
       out += "\\e";
     else if (c == '-')
       out += "\\-";
+    else if (c == '"')
+      out += "\\(dq";
     else
       out += c;
   }

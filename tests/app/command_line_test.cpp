@@ -332,6 +332,20 @@ TEST_F(CommandLine, HelpFitsAHundredColumnsAndHasAnExamplePerCommand) {
   }
 }
 
+// The manual page's sections beside the commands: JSON, EXAMPLES (a quoted file name
+// stays quoted in roff), ENVIRONMENT with the tests' knobs marked; --help lists the
+// variables a person sets, not the knobs.
+TEST_F(CommandLine, TheManualPageHasExamplesAndTheEnvironment) {
+  std::string man = zabowin("help --man").out;
+  for (const char* part : {".SH JSON\n", ".SH EXAMPLES\n", ".SH ENVIRONMENT\n", ".B ZABOWIN_NOW\n",
+                           "import \\(dqVTEN00012 juin.txt\\(dq", "ZABOWIN_DB_TIMEOUT\nSeconds",
+                           "instead of 10 and 15 (for the tests)", "read from the folder zabowin was started in"})
+    EXPECT_NE(man.find(part), std::string::npos) << part;
+  std::string help = zabowin("--help").out;
+  EXPECT_NE(help.find("  ZABOWIN_NOW "), std::string::npos);
+  EXPECT_EQ(help.find("ZABOWIN_DB_TIMEOUT"), std::string::npos);
+}
+
 // A read that fails ends dump and status with exit 1, naming the table and the reason,
 // and nothing on standard output: never part of the records printed as the whole.
 TEST_F(CommandLine, ReadsThatFailAreErrorsAndPrintNoPartialList) {
