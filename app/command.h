@@ -95,5 +95,6 @@ std::unique_ptr<Command> make_import_command();
 std::unique_ptr<Command> make_help_command();
 std::unique_ptr<Command> make_logs_command();
 std::unique_ptr<Command> make_open_command();
+std::unique_ptr<Command> make_complete_words_command();
 
 }  // namespace app

@@ -45,6 +45,9 @@ const std::vector<CommandEntry>& command_table() {
       {"help", "Print the help of a command, with an example", make_help_command},
       {"logs", "List the run logs, newest first, with their outcome and title", make_logs_command},
       {"open", "Run a window procedure headless, driven by a script of user actions", make_open_command},
+      // The bash completion's helper, left out of the help.
+      {"complete-words", "Print the words the bash completion offers (stores, windows, procedures, tables)",
+       make_complete_words_command},
   };
   return table;
 }

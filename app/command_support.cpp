@@ -9,6 +9,8 @@
 #include "host/base/cp1252.h"
 #include "host/base/dates.h"
 #include "host/base/error_state.h"
+#include "host/base/picture.h"
+#include "host/base/typed_date.h"
 #include "host/library/data_library.h"
 #include "host/library/log_library.h"
 #include "host/runtime/paths.h"
@@ -68,7 +70,9 @@ int to_int(const std::string& s, const char* what, bool& ok) {
 
 std::string from_launch_folder(const std::string& path) {
   std::filesystem::path p(path);
-  return p.is_absolute() ? path : (std::filesystem::path(launch_folder()) / p).lexically_normal().string();
+  // "\srv\out" is a host path from the root, as "/srv/out" is.
+  bool absolute = p.is_absolute() || (!path.empty() && path[0] == '\\');
+  return absolute ? path : (std::filesystem::path(launch_folder()) / p).lexically_normal().string();
 }
 
 std::string table_name(const host::RecordFile& file) {
@@ -141,7 +145,7 @@ int window_runs_status(size_t logs_before) {
 }
 
 void DayRange::add_to(CLI::App& c, const char* default_text) {
-  c.add_option("--from", from, std::string("First sales day (dd/mm/yyyy or yyyy-mm-dd; ") + default_text + ")");
+  c.add_option("--from", from, std::string("First sales day (") + host::kTypedDateForms + "; " + default_text + ")");
   c.add_option("--to", to, std::string("Last sales day (") + default_text + ")");
   c.add_option("--stores", stores, "Only these stores: 1,5,12 or ranges 3-7");
 }
@@ -151,15 +155,18 @@ bool DayRange::read(int32_t default_from, int32_t default_to, int32_t& first, in
   last = default_to;
   for (auto [text, value, name] : {std::tuple{&from, &first, "--from"}, std::tuple{&to, &last, "--to"}}) {
     if (text->empty()) continue;
-    auto d = host::parse_date(*text);
-    if (!d) {
-      std::cerr << "zabowin: " << name << ": not a date (dd/mm/yyyy or yyyy-mm-dd): " << *text << "\n";
+    // Read as a window's date field reads it; a blank option is a mistake, not "no date".
+    auto d = host::read_typed_date(*text);
+    if (!d || *d == 0) {
+      std::cerr << "zabowin: " << name << ": not a date (" << host::kTypedDateForms << "): " << *text << "\n";
       return false;
     }
     *value = *d;
   }
-  if (!from.empty() && !to.empty() && first > last) {
-    std::cerr << "zabowin: --from " << from << " comes after --to " << to << ": no day lies between\n";
+  if (!from.empty() && !to.empty() && host::range_reversed(first, last)) {
+    // The dates as read (a two-digit year shown whole), as the windows name them.
+    std::cerr << "zabowin: --from " << host::FORMAT(first, "@d6") << " comes after --to " << host::FORMAT(last, "@d6")
+              << ": no day lies between\n";
     return false;
   }
   std::string error;

@@ -27,7 +27,7 @@ void print_messages(host::HeadlessBackend& h);
 int to_int(const std::string& s, const char* what, bool& ok);
 
 // A path typed on the command line, taken from the folder zabowin was started in (before
-// -C changed into the data folder).
+// -C changed into the data folder). Every command reads its relative paths this way.
 std::string from_launch_folder(const std::string& path);
 
 // A host file as a person finds it in the database: "ENTVTE", "CONTROLEXPORT (table

@@ -11,21 +11,15 @@ namespace {
 
 constexpr size_t kWidth = 100;
 
-struct CommandInfo {
-  const char* name;
-  const char* group;
-  const char* example;
-};
-
 // The commands in the order of the overview, each with an example.
-const std::vector<CommandInfo>& command_table() {
+const std::vector<CommandInfo>& help_table() {
   static const std::vector<CommandInfo> table = {
       {"init", "Head office", "zabowin -C /srv/office init"},
       {"migrate", "Head office", "zabowin -C /srv/office migrate --to postgresql://zabo@db.example/office"},
       {"demo-data", "Head office", "zabowin -C /srv/office demo-data --stores 5 --days 30"},
       {"demo", "Head office", "zabowin demo"},
-      {"load", "Head office", "zabowin -C /srv/office load stores.json"},
-      {"dump", "Head office", "zabowin -C /srv/office dump ENTVTE"},
+      {"load", "Head office", "zabowin -C /srv/office load stores.json", "files"},
+      {"dump", "Head office", "zabowin -C /srv/office dump ENTVTE", "tables"},
       {"logs", "Head office", "zabowin -C /srv/office logs --last"},
       {"gui", "Head office", "zabowin -C /srv/office gui"},
       {"export-accounting", "Exports", "zabowin -C /srv/office export-accounting --from 01/06/2010 --to 30/06/2010"},
@@ -33,19 +27,26 @@ const std::vector<CommandInfo>& command_table() {
       {"control", "Exports", "zabowin -C /srv/office control --file /srv/exports/control.csv"},
       {"export-interchange", "Exports", "zabowin -C /srv/office export-interchange --days 7 --map 12=112"},
       {"export-dxr", "Exports", "zabowin -C /srv/office export-dxr --id SPORT --company ZB01 --map 12=4012"},
-      {"import", "Import", "zabowin -C /srv/office import VTEN0001220100604153012.txt --dry-run"},
+      {"import", "Import", "zabowin -C /srv/office import VTEN0001220100604153012.txt --dry-run", "files"},
       {"plugins", "Module", "zabowin plugins"},
-      {"call", "Module", "zabowin -C /srv/office call EXPORTVENTE 2010-06-05 7 12 /srv/out 12=112"},
-      {"open", "Module", "zabowin -C /srv/office open EXPORTVTEW --script run.txt"},
-      {"help", "Help", "zabowin help import"},
+      {"call", "Module", "zabowin -C /srv/office call EXPORTVENTE 2010-06-05 7 12 /srv/out 12=112", "procedures files"},
+      {"open", "Module", "zabowin -C /srv/office open EXPORTVTEW --script run.txt", "windows none"},
+      {"help", "Help", "zabowin help import", "commands none"},
   };
   return table;
 }
 
-// The commands of the table that `cli` has, with their parser entries, in table order.
+const CommandInfo* info_of(const std::string& name) {
+  for (const CommandInfo& c : help_table())
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
+}  // namespace
+
 std::vector<std::pair<CommandInfo, const CLI::App*>> commands_of(const CLI::App& cli) {
   std::vector<std::pair<CommandInfo, const CLI::App*>> out;
-  for (const CommandInfo& c : command_table()) {
+  for (const CommandInfo& c : help_table()) {
     try {
       out.emplace_back(c, cli.get_subcommand(c.name));
     } catch (const CLI::OptionNotFound&) {
@@ -54,13 +55,6 @@ std::vector<std::pair<CommandInfo, const CLI::App*>> commands_of(const CLI::App&
   return out;
 }
 
-const CommandInfo* info_of(const std::string& name) {
-  for (const CommandInfo& c : command_table())
-    if (name == c.name) return &c;
-  return nullptr;
-}
-
-// The value an option takes, as the help shows it.
 std::string value_name(const CLI::Option* opt) {
   static const std::map<std::string, std::string> names = {
       {"--from", "DATE"},   {"--to", "DATE"},  {"--date", "DATE"},      {"--until", "DATE"},
@@ -76,6 +70,8 @@ std::string value_name(const CLI::Option* opt) {
   for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
   return name;
 }
+
+namespace {
 
 // `text` wrapped at kWidth columns, every line after the first indented by `indent`.
 std::string wrap(const std::string& text, size_t indent, size_t first_column = 0) {
@@ -177,16 +173,66 @@ std::string subcommand_help(const CLI::App* app) {
   return out;
 }
 
+// What the data folder is, where relative paths are read from, and the forms of dates
+// and store lists: the overview's and the manual page's first paragraph.
+constexpr const char* kDescription =
+    "Works in the data folder: the current folder, or DIR with -C. It must hold a head office (made by init, demo "
+    "or demo-data). Relative paths on the command line (the files of load and import, --dir, --file, --script, "
+    "the paths given to call) are read from the folder zabowin was started in, before -C. Dates are dd/mm/yyyy, "
+    "dd/mm/yy or yyyy-mm-dd; store lists 1,5,12 or 3-7.";
+
+// An environment variable the program reads.
+struct EnvironmentEntry {
+  const char* name;
+  const char* text;
+  bool test_knob = false;  // for the tests: in the manual page only, marked so
+};
+
+const std::vector<EnvironmentEntry>& environment() {
+  static const std::vector<EnvironmentEntry> table = {
+      {"ZABOWIN_DB",
+       "A PostgreSQL URL: the records' server for this run, instead of the one zabowin.ini names (init --db) or "
+       "zabowin.db"},
+      {"ZABOWIN_NOW",
+       "YYYY-MM-DDTHH:MM:SS: today's date and the clock fixed, for reproducible runs; another value is refused "
+       "(exit 2)"},
+      {"ZABOWIN_MODULE", "The plug-in module to load instead of librevarevav_evov.so beside the program"},
+      {"DISPLAY, WAYLAND_DISPLAY", "zabowin without a command opens the main window when one of them is set"},
+      {"PGPASSWORD, PGCONNECT_TIMEOUT, PGOPTIONS",
+       "Read by the PostgreSQL client for a head office on a server (a password is better kept in ~/.pgpass)"},
+      {"ZABOWIN_DB_TIMEOUT", "Seconds to wait for a server and its locks instead of 10 and 15", true},
+      {"ZABOWIN_DB_PER_FOLDER", "Set: each data folder gets a schema of its own on the server", true},
+  };
+  return table;
+}
+
+// Command lines that show how the commands go together.
+const std::vector<std::pair<const char*, const char*>>& examples() {
+  static const std::vector<std::pair<const char*, const char*>> table = {
+      {"zabowin -C /srv/office init && zabowin -C /srv/office load stores.json",
+       "A new head office, with records from stores.json of the current folder."},
+      {"zabowin -C /srv/office export-accounting --from 01/06/26 --to 30/06/26 --dir exports",
+       "June 2026's sales days into a new file of ./exports (read from the current folder, not /srv/office)."},
+      {"zabowin -C /srv/office import \"VTEN00012 juin.txt\" --dry-run --json",
+       "What an import would add, change and delete, taken back at the end."},
+      {"ZABOWIN_NOW=2010-06-06T09:30:15 zabowin -C /srv/office control --file control.csv",
+       "The unattended control with a fixed clock, as a test or a replay runs it."},
+      {"source <(zabowin help --completion)", "The bash completion in the current shell."},
+  };
+  return table;
+}
+
+// One sentence on --json, to be followed by the keys of the object.
+constexpr const char* kJsonSection =
+    "--json on export-accounting, export-interchange, export-dxr, import and control prints one JSON object per "
+    "run on standard output; the English lines then go to standard error.";
+
 std::string overview(const CLI::App& cli) {
   std::string out =
       "zabowin - the head office's sales exchange: exports, imports and their control\n\n"
       "Usage: zabowin [-C DIR] COMMAND [OPTIONS]\n"
       "       zabowin help COMMAND     the options of a command, with an example\n\n" +
-      wrap(
-          "Works in the data folder: the current folder, or DIR with -C. It must hold a head office (made by init, "
-          "demo or demo-data). Dates are dd/mm/yyyy or yyyy-mm-dd; store lists 1,5,12 or 3-7.",
-          0) +
-      "\n";
+      wrap(kDescription, 0) + "\n";
   std::string group;
   for (const auto& [c, sub] : commands_of(cli)) {
     if (group != c.group) {
@@ -201,9 +247,14 @@ std::string overview(const CLI::App& cli) {
   out +=
       "\nOptions:\n  -C DIR                Work in the head office of DIR\n"
       "  --version             Print the version\n  -h, --help            Print this help\n"
-      "\nEnvironment:\n  ZABOWIN_DB            A PostgreSQL URL: the records' server for this run, instead of\n"
-      "                        the one zabowin.ini names (init --db) or zabowin.db\n"
-      "\nExit status: 0 success, 1 the run had errors (its log ends in E.INF), 2 bad usage.\n";
+      "\nEnvironment:\n";
+  for (const EnvironmentEntry& e : environment()) {
+    if (e.test_knob) continue;
+    std::string head = "  " + std::string(e.name);
+    head += head.size() < 24 ? std::string(24 - head.size(), ' ') : "\n" + std::string(24, ' ');
+    out += head + wrap(e.text, 24, 24) + "\n";
+  }
+  out += "\nExit status: 0 success, 1 the run had errors (its log ends in E.INF), 2 bad usage.\n";
   return out;
 }
 
@@ -215,7 +266,8 @@ class HelpFormatter : public CLI::FormatterBase {
   }
 };
 
-// roff text: backslashes and hyphens escaped, a leading dot or quote guarded.
+// roff text: backslashes, hyphens and double quotes escaped (a quote would end a macro's
+// argument: `.B import "a b.txt"`), a leading dot or quote guarded.
 std::string roff(const std::string& text) {
   std::string out;
   for (char c : text) {
@@ -223,6 +275,8 @@ std::string roff(const std::string& text) {
       out += "\\e";
     else if (c == '-')
       out += "\\-";
+    else if (c == '"')
+      out += "\\(dq";
     else
       out += c;
   }
@@ -247,10 +301,7 @@ std::string man_page(const CLI::App& cli) {
   std::string out = ".TH ZABOWIN 1 \"\" \"zabowin " + std::string(kVersion) + "\" \"User Commands\"\n";
   out += ".SH NAME\nzabowin \\- the head office's sales exchange: exports, imports and their control\n";
   out += ".SH SYNOPSIS\n.B zabowin\n[\\-C DIR] COMMAND [OPTIONS]\n";
-  out +=
-      ".SH DESCRIPTION\nWorks in the data folder: the current folder, or DIR with \\-C. It must hold a head "
-      "office (made by init, demo or demo\\-data). Dates are dd/mm/yyyy or yyyy\\-mm\\-dd; store lists 1,5,12 "
-      "or 3\\-7.\n";
+  out += ".SH DESCRIPTION\n" + roff(kDescription) + "\n";
   std::string group;
   for (const auto& [c, sub] : commands_of(cli)) {
     if (group != c.group) {
@@ -263,55 +314,18 @@ std::string man_page(const CLI::App& cli) {
     if (!sub->get_footer().empty()) out += ".IP\n" + roff(sub->get_footer()) + "\n";
     out += ".IP\nExample: " + roff(c.example) + "\n";
   }
+  out += ".SH JSON\n" + roff(kJsonSection) + "\n";
+  out += ".SH EXAMPLES\n";
+  for (const auto& [line, what] : examples()) out += ".TP\n.B " + roff(line) + "\n" + roff(what) + "\n";
   out += ".SH \"EXIT STATUS\"\n0 success, 1 the run had errors (its log ends in E.INF), 2 bad usage.\n";
-  out +=
-      ".SH ENVIRONMENT\n.TP\n.B ZABOWIN_DB\na PostgreSQL URL: the records' server for this run, instead of the one "
-      "zabowin.ini names (init \\-\\-db) or zabowin.db\n";
+  out += ".SH ENVIRONMENT\n";
+  for (const EnvironmentEntry& e : environment())
+    out += ".TP\n.B " + roff(e.name) + "\n" + roff(e.text) + (e.test_knob ? " (for the tests)" : "") + "\n";
   out +=
       ".SH FILES\n.TP\n.I zabowin.db\nthe head office's records (unless a server holds them)\n.TP\n.I zabowin.ini\n"
       "the windows' saved settings, and under [Database] the URL of the records' server\n.TP\n.I LOG/\nthe run "
       "logs\n";
   return out;
-}
-
-std::string bash_completion(const CLI::App& cli) {
-  std::string commands, cases;
-  for (const auto& [c, sub] : commands_of(cli)) {
-    commands += std::string(commands.empty() ? "" : " ") + c.name;
-    std::string options = "--help";
-    for (const CLI::Option* opt : sub->get_options())
-      if (opt->nonpositional() && opt->get_name() != "--help" && opt->get_name() != "-h")
-        for (const std::string& l : opt->get_lnames()) options += " --" + l;
-    cases += "    " + std::string(c.name) + ") options=\"" + options + "\" ;;\n";
-  }
-  return "# bash completion for zabowin\n"
-         "_zabowin() {\n"
-         "  local cur=\"${COMP_WORDS[COMP_CWORD]}\" prev=\"${COMP_WORDS[COMP_CWORD-1]}\" command=\"\" i options\n"
-         "  if [[ $prev == -C || $prev == --dir ]]; then COMPREPLY=($(compgen -d -- \"$cur\")); return; fi\n"
-         "  for ((i = 1; i < COMP_CWORD; i++)); do\n"
-         "    case \"${COMP_WORDS[i]}\" in\n"
-         "      -C) ((i++)) ;;\n"
-         "      -*) ;;\n"
-         "      *) command=\"${COMP_WORDS[i]}\"; break ;;\n"
-         "    esac\n"
-         "  done\n"
-         "  if [[ -z $command ]]; then\n"
-         "    COMPREPLY=($(compgen -W \"" +
-         commands +
-         " -C --help --version\" -- \"$cur\"))\n"
-         "    return\n"
-         "  fi\n"
-         "  if [[ $command == help ]]; then COMPREPLY=($(compgen -W \"" +
-         commands +
-         "\" -- \"$cur\")); return; fi\n"
-         "  case \"$command\" in\n" +
-         cases +
-         "    *) options=\"--help\" ;;\n"
-         "  esac\n"
-         "  if [[ $cur == -* ]]; then COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"
-         "  else COMPREPLY=($(compgen -f -- \"$cur\")); fi\n"
-         "}\n"
-         "complete -F _zabowin zabowin\n";
 }
 
 }  // namespace app

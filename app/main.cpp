@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "app/command.h"
+#include "app/command_support.h"
 #include "app/gui.h"
 #include "app/help.h"
 #include "app/publication_recovery.h"
 #include "app/run_facts.h"
 #include "app/run_report.h"
+#include "host/base/dates.h"
 #include "host/runtime/interruption.h"
 #include "host/runtime/threads.h"
 #include "host/store/record_store.h"
@@ -66,12 +68,17 @@ int main(int argc, char** argv) {
     if (json) app::print_failure_json(named, 2, e.what());
     return 2;
   }
+  // A fixed clock that cannot be read would let the run take the system's clock: a
+  // reproducible run must not silently become today's.
+  if (auto problem = host::fixed_clock_problem()) return end(app::fail(*problem, 2));
   // Only the commands that make a head office may create its folder and database: a
   // scheduled job with a mistyped folder must fail, not work on an empty office.
   std::string command = cli.get_subcommands().empty() ? "" : cli.get_subcommands()[0]->get_name();
   bool makes_office = command == "init" || command == "demo" || command == "demo-data" || command == "migrate";
-  bool needs_office =
-      !makes_office && command != "plugins" && command != "help" && !(command.empty() && qgetenv_display_empty());
+  // The completion's helper reads a head office only when there is one, and must never
+  // do a command's work (the recovery of publications) while a person types.
+  bool needs_office = !makes_office && command != "plugins" && command != "help" && command != "complete-words" &&
+                      !(command.empty() && qgetenv_display_empty());
   if (!folder.empty() && !app::enter_folder(folder, makes_office)) return end(2);
   if (needs_office && !app::holds_head_office(folder.empty() ? "." : folder)) return end(2);
   // The commands that work on a head office never take a server's database without one

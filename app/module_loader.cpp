@@ -29,6 +29,13 @@ bool resolve(void* handle, const char* name, F& out, std::string& error) {
 
 }  // namespace
 
+const std::vector<std::string>& exported_names() {
+  static const std::vector<std::string> names = {
+      "ADD_PLUGINS", "EXPORTVTEW",           "CONTROLEXPORTVTE",   "EXPORTVENTE",         "GENERATIONDESFICHIER",
+      "IMPORTVENTE", "IMPORTATIONDESVENTES", "EXPORTVTESPORT2000", "EXPORTVENTESPORT2000"};
+  return names;
+}
+
 const Module* load_module(std::string& error) {
   static Module module;
   static bool loaded = false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "plugin/module_abi.h"
 
@@ -21,6 +22,9 @@ struct Module {
   void* handle = nullptr;
   std::string path;
 };
+
+// The names of the nine exported procedures.
+const std::vector<std::string>& exported_names();
 
 // Loads the module once; on failure returns nullptr and sets `error`.
 const Module* load_module(std::string& error);

@@ -15,6 +15,7 @@
 #include "host/base/error_state.h"
 #include "host/base/globals.h"
 #include "host/base/picture.h"
+#include "host/base/typed_date.h"
 #include "host/library/data_library.h"
 #include "host/library/log_library.h"
 #include "host/library/network_library.h"
@@ -397,6 +398,10 @@ void ExportWindow::accepted() {
 
 // Step 7: one export run.
 void ExportWindow::export_run() {
+  // A range that holds no day is refused before the run: no log, no file, the dates stay
+  // for the person to correct.
+  if (range_reversed(s_.DATED, s_.DATEF))
+    return void(MESSAGE(range_reversed_message(s_.DATED, s_.DATEF), "Exportation des ventes", "EXCLAMATION"));
   s_.MYERROR = 0;
   s_.NOMFILELOG = LOGBOTNAMEFILE(0);
   BOTLOG("Exportation des ventes", s_.NOMFILELOG.clipped());

@@ -9,6 +9,7 @@
 #include "app/store_list.h"
 #include "host/base/cp1252.h"
 #include "host/base/dates.h"
+#include "host/base/typed_date.h"
 #include "host/library/log_library.h"
 #include "host/runtime/threads.h"
 #include "host/window/headless.h"
@@ -18,6 +19,10 @@ namespace app {
 namespace {
 
 std::string host_text(const std::string& s) { return host::from_utf8_lossy(s); }
+
+// A path argument as the procedure takes it: a relative one from the folder zabowin was
+// started in. An empty one stays empty: the procedure's own default (the data folder).
+std::string host_path(const std::string& s) { return s.empty() ? s : host_text(from_launch_folder(s)); }
 
 class CallCommand : public Command {
  public:
@@ -32,7 +37,8 @@ class CallCommand : public Command {
         "  IMPORTVENTE FILE CODE_RFS GESTIONSTOCK CONSERRFS IGENCOD MAJAUTO\n"
         "  EXPORTVENTESPORT2000 DATE_FIN NB_JOUR CODE_MAG DOSSIER MAPPING IDF CODES\n"
         "  EXPORTVTEW, GENERATIONDESFICHIER, IMPORTATIONDESVENTES, EXPORTVTESPORT2000 (windows; see open)\n"
-        "Dates dd/mm/yyyy or yyyy-mm-dd; stores 1,5,12 or ranges 3-7.");
+        "Dates dd/mm/yyyy, dd/mm/yy or yyyy-mm-dd; stores 1,5,12 or ranges 3-7; relative paths from the folder\n"
+        "zabowin was started in.");
   }
   int run() override;
 
@@ -80,7 +86,7 @@ int CallCommand::call_worker(const Module& m, const std::string& proc) {
     std::string error;
     if (selm && !read_store_list(a[1], tmag, error)) return fail(error, 2);
     if (!open_log("Contrôle des exportations des ventes")) return 1;
-    m.controlexportvte(&myerror, tmag, selm, host_text(a[0]).c_str());
+    m.controlexportvte(&myerror, tmag, selm, host_path(a[0]).c_str());
   } else if (proc == "EXPORTVENTE") {
     if (!need(proc, 5, 5)) return 2;
     int32_t date = date_arg(a[0], ok);
@@ -88,7 +94,7 @@ int CallCommand::call_worker(const Module& m, const std::string& proc) {
     std::string mapping = mapping_arg(a[4], ok);
     if (!ok) return 2;
     if (!open_log("Exportation des ventes")) return 1;
-    const char* name = m.exportvente(date, days, store, &myerror, host_text(a[3]).c_str(), host_text(mapping).c_str());
+    const char* name = m.exportvente(date, days, store, &myerror, host_path(a[3]).c_str(), host_text(mapping).c_str());
     std::cout << host::to_utf8(name) << "\n";
   } else if (proc == "IMPORTVENTE") {
     if (!need(proc, 6, 6)) return 2;
@@ -96,7 +102,7 @@ int CallCommand::call_worker(const Module& m, const std::string& proc) {
     int gencod = to_int(a[4], "IGENCOD", ok), maj = to_int(a[5], "MAJAUTO", ok);
     if (!ok) return 2;
     if (!open_log("Importation des ventes")) return 1;
-    m.importvente(host_text(a[0]).c_str(), host_text(a[1]).c_str(), uint8_t(stock), uint8_t(keep), &myerror,
+    m.importvente(host_path(a[0]).c_str(), host_text(a[1]).c_str(), uint8_t(stock), uint8_t(keep), &myerror,
                   uint8_t(gencod), uint8_t(maj));
   } else if (proc == "EXPORTVENTESPORT2000") {
     if (!need(proc, 7, 7)) return 2;
@@ -105,7 +111,7 @@ int CallCommand::call_worker(const Module& m, const std::string& proc) {
     std::string mapping = mapping_arg(a[4], ok);
     if (!ok) return 2;
     if (!open_log("Exportation des ventes [Format DXR]")) return 1;
-    m.exportventesport2000(date, days, store, &myerror, host_text(a[3]).c_str(), host_text(mapping).c_str(),
+    m.exportventesport2000(date, days, store, &myerror, host_path(a[3]).c_str(), host_text(mapping).c_str(),
                            host_text(a[5]).c_str(), host_text(a[6]).c_str());
   } else {
     return fail("the module exports no procedure " + procedure_, 2);
@@ -125,10 +131,11 @@ bool CallCommand::need(const std::string& proc, size_t low, size_t high) const {
 }
 
 int32_t CallCommand::date_arg(const std::string& s, bool& ok) const {
-  auto d = host::parse_date(s);
-  if (!d) {
+  auto d = host::read_typed_date(s);
+  if (!d || *d == 0) {
     ok = false;
-    std::cerr << "zabowin: not a date: " << s << "\n";
+    std::cerr << "zabowin: not a date (" << host::kTypedDateForms << "): " << s << "\n";
+    return 0;
   }
   return d.value_or(0);
 }

@@ -7,6 +7,7 @@
 #include "app/command_support.h"
 #include "app/office_database.h"
 #include "host/base/dates.h"
+#include "host/base/typed_date.h"
 
 namespace app {
 namespace {
@@ -17,13 +18,13 @@ class DemoDataCommand : public Command {
     c.add_option("--stores", demo_.stores, "Number of stores")->check(CLI::Range(1, 140));
     c.add_option("--days", demo_.days, "Sales days per store")->check(CLI::Range(1, 5000));
     c.add_option("--tickets", demo_.tickets, "Tickets per store and day")->check(CLI::Range(0, 5000));
-    c.add_option("--until", until_, "Last sales day (dd/mm/yyyy or yyyy-mm-dd; default yesterday)");
+    c.add_option("--until", until_, std::string("Last sales day (") + host::kTypedDateForms + "; default yesterday)");
     c.add_option("--seed", demo_.seed, "Random seed (same seed, same data)");
   }
   int run() override {
     if (!until_.empty()) {
-      auto d = host::parse_date(until_);
-      if (!d) return fail("--until: not a date: " + until_, 2);
+      auto d = host::read_typed_date(until_);
+      if (!d || *d == 0) return fail("--until: not a date (" + std::string(host::kTypedDateForms) + "): " + until_, 2);
       demo_.until = *d;
     }
     if (int status = choose_office_database(""); status != 0) return status;

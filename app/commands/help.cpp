@@ -6,6 +6,7 @@
 
 #include "app/command.h"
 #include "app/command_support.h"
+#include "app/completion.h"
 
 namespace app {
 namespace {

@@ -1,4 +1,5 @@
-// zabowin load FILE: records added from a JSON file, all or nothing.
+// zabowin load FILE: records added from a JSON file, all or nothing. A relative FILE is
+// taken from the folder zabowin was started in.
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -18,10 +19,13 @@ namespace {
 
 class LoadCommand : public Command {
  public:
-  void add_options(CLI::App& c, CLI::App&) override { c.add_option("file", file_, "JSON file")->required(); }
+  void add_options(CLI::App& c, CLI::App&) override {
+    c.add_option("file", file_, "JSON file (relative: from the folder zabowin was started in)")->required();
+  }
   int run() override {
-    std::ifstream in(file_);
-    if (!in) return fail("cannot read " + file_ + ": " + std::strerror(errno));
+    std::string path = from_launch_folder(file_);
+    std::ifstream in(path);
+    if (!in) return fail("cannot read " + path + ": " + std::strerror(errno));
     nlohmann::json document;
     try {
       document = nlohmann::json::parse(in);

@@ -20,7 +20,9 @@ class OpenCommand : public Command {
  public:
   void add_options(CLI::App& c, CLI::App&) override {
     c.add_option("procedure", procedure_, "Window procedure (EXPORTVTEW, GENERATIONDESFICHIER, ...)")->required();
-    c.add_option("--script", script_, "Script file (set, tick, press, pick, key, answer, close...)");
+    c.add_option("--script", script_,
+                 "Script file (set, tick, press, pick, key, answer, close...); relative: from the folder zabowin was "
+                 "started in");
   }
   int run() override {
     std::string error;
@@ -31,8 +33,9 @@ class OpenCommand : public Command {
     host::HeadlessBackend& h = host::install_headless();
     print_messages(h);
     if (!script_.empty()) {
-      std::ifstream in(script_);
-      if (!in) return fail("cannot read the script " + script_ + ": " + std::strerror(errno), 2);
+      std::string path = from_launch_folder(script_);
+      std::ifstream in(path);
+      if (!in) return fail("cannot read the script " + path + ": " + std::strerror(errno), 2);
       std::stringstream text;
       text << in.rdbuf();
       if (!h.add_script_text(text.str())) {

@@ -13,6 +13,7 @@
 #include "host/base/dates.h"
 #include "host/base/picture.h"
 #include "host/base/text.h"
+#include "host/base/typed_date.h"
 #include "host/runtime/ini.h"
 #include "host/runtime/paths.h"
 #include "plugin/store_selection.h"
@@ -74,7 +75,7 @@ class StoreExportCommand : public Command {
 };
 
 void StoreExportCommand::add_options(CLI::App& c, CLI::App&) {
-  c.add_option("--date", date_, "Most recent sales day (dd/mm/yyyy or yyyy-mm-dd; default: today)");
+  c.add_option("--date", date_, std::string("Most recent sales day (") + host::kTypedDateForms + "; default: today)");
   c.add_option("--days", days_, "Sales days per store, from that day backwards (default: the window's)")
       ->check(CLI::Range(0, 9999));
   c.add_option("--stores", range_.stores, "Only these stores: 1,5,12 or ranges 3-7 (default: every store)");

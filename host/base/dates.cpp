@@ -55,15 +55,25 @@ struct Now {
   int32_t time;
 };
 
-Now now() {
-  if (const char* fixed = std::getenv("ZABOWIN_NOW")) {
-    std::string_view s(fixed);
-    if (s.size() == 19 && s[10] == 'T') {
-      auto d = parse_date(s.substr(0, 10));
-      auto t = parse_time(s.substr(11));
-      if (d && t) return {*d, *t};
-    }
+// ZABOWIN_NOW read: nothing when unset or empty; `bad` when set to something else than
+// YYYY-MM-DDTHH:MM:SS.
+std::optional<Now> fixed_now(bool& bad) {
+  bad = false;
+  const char* fixed = std::getenv(kFixedClockVariable);
+  if (!fixed || !*fixed) return std::nullopt;
+  std::string_view s(fixed);
+  if (s.size() == 19 && s[4] == '-' && s[10] == 'T') {
+    auto d = parse_date(s.substr(0, 10));
+    auto t = parse_time(s.substr(11));
+    if (d && t) return Now{*d, *t};
   }
+  bad = true;
+  return std::nullopt;
+}
+
+Now now() {
+  bool bad = false;
+  if (auto fixed = fixed_now(bad)) return *fixed;
   using namespace std::chrono;
   auto tp = system_clock::now();
   std::time_t tt = system_clock::to_time_t(tp);
@@ -124,6 +134,14 @@ std::string iso_time(int32_t t) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", v / 3600 % 100, v / 60 % 60, v % 60);
   return buf;
+}
+
+std::optional<std::string> fixed_clock_problem() {
+  bool bad = false;
+  fixed_now(bad);
+  if (!bad) return std::nullopt;
+  return std::string(kFixedClockVariable) + "='" + std::getenv(kFixedClockVariable) +
+         "' is not a date and time: YYYY-MM-DDTHH:MM:SS expected (2010-06-06T09:30:15)";
 }
 
 int32_t TODAY() { return now().date; }

@@ -32,12 +32,18 @@ std::optional<int32_t> parse_time(std::string_view text);
 // "HH:MM:SS"; "" for the time 0.
 std::string iso_time(int32_t time);
 
-// Today's day number and the current host time. The environment variable
-// ZABOWIN_NOW=YYYY-MM-DDTHH:MM:SS fixes both, for reproducible runs and tests.
 // Moves a day number and host time on by one second (past midnight to the next day).
 void next_second(int32_t& date, int32_t& time);
 
+// Today's day number and the current host time. The environment variable
+// ZABOWIN_NOW=YYYY-MM-DDTHH:MM:SS fixes both, for reproducible runs and tests; unset or
+// empty, the system's clock gives them.
+inline constexpr const char* kFixedClockVariable = "ZABOWIN_NOW";
 int32_t TODAY();
 int32_t CLOCK();
+// Why ZABOWIN_NOW cannot be read ("ZABOWIN_NOW='...' is not a date and time:
+// YYYY-MM-DDTHH:MM:SS expected ..."); nothing when it is unset, empty or good. A program
+// refuses to run with a bad one (TODAY and CLOCK would take the system's clock).
+std::optional<std::string> fixed_clock_problem();
 
 }  // namespace host

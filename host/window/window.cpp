@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "host/base/picture.h"
+#include "host/base/typed_date.h"
 #include "host/window/headless.h"
 
 namespace host {
@@ -124,7 +125,14 @@ bool Binding::set_text(std::string_view text, std::string_view picture) const {
     return true;
   }
   if (type_ == Type::kNone) return false;
-  auto v = picture.empty() ? DEFORMAT(text, "@n-20") : DEFORMAT(text, picture);
+  // A date field reads what a person types as the command line does (two-digit years,
+  // the ISO form); other pictures read their own form back.
+  Picture p = Picture::parse(picture);
+  std::optional<int64_t> v;
+  if (p.kind == Picture::Kind::kDate && p.style == 6)
+    v = read_typed_date(text);
+  else
+    v = picture.empty() ? DEFORMAT(text, "@n-20") : DEFORMAT(text, picture);
   if (!v) return false;
   set_number(*v);
   return true;

@@ -70,6 +70,7 @@ class Binding {
   // The value as the control shows it through `picture`.
   std::string text(std::string_view picture) const;
   // Reads a typed text through `picture`; false (nothing changed) when it does not match.
+  // A date field ("@d6") reads dates as host/base/typed_date.h says.
   bool set_text(std::string_view text, std::string_view picture) const;
 
  private:

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -45,7 +46,7 @@ class CommandLine : public testing_support::TempOffice {
     day["MAGASIN"].push_back({{"CODE_MAG", 1000}, {"NOM", "Grand"}});
     day["SOUS_FAMILLE"] = json::array({{{"CODE_RFS", "12"}}});
     std::ofstream("day.json") << day.dump();
-    ASSERT_EQ(zabowin("-C office load ../day.json").status, 0);
+    ASSERT_EQ(zabowin("-C office load day.json").status, 0);
     std::filesystem::create_directory("out");
   }
   std::string file(const std::string& path) { return read_file(path); }
@@ -57,7 +58,9 @@ TEST_F(CommandLine, RefusalsBeforeARunExitWithTwoAndSayWhy) {
     const char* says;
   } cases[] = {
       {"-C office import missing.txt", "import: cannot read"},
-      {"-C office export-accounting --from 05/06/2010 --to 04/06/2010", "--from 05/06/2010 comes after --to"},
+      {"-C office export-accounting --from 05/06/10 --to 04/06/2010",
+       "--from 05/06/2010 comes after --to 04/06/2010: no day lies between"},
+      {"-C office status --from 10/12/026", "--from: not a date (dd/mm/yyyy, dd/mm/yy or yyyy-mm-dd): 10/12/026"},
       {"-C office status --stores 999", "store 999 is not a store of this head office"},
       {"-C office export-dxr --id ABCDEFGHI --company S2K", "--id 'ABCDEFGHI': from 1 to 8 characters"},
       {"-C office export-dxr --id F1 --company ''", "--company '': from 1 to 6 characters"},
@@ -82,6 +85,103 @@ TEST_F(CommandLine, RefusalsBeforeARunExitWithTwoAndSayWhy) {
     EXPECT_TRUE(o["days_exported"].empty() && o["errors"].empty() && o["log"].is_null()) << c.args;
   }
   EXPECT_FALSE(std::filesystem::exists("office/LOG")) << "no run was started";
+}
+
+// A fixed clock that cannot be read stops every command before it does anything: a
+// replay must not silently run on today's date.
+TEST_F(CommandLine, AFixedClockThatCannotBeReadIsRefused) {
+  for (const char* bad : {"2010-06-06", "'2010-06-06 09:30:15'", "2010-06-31T09:30:15"}) {
+    Result r = zabowin("-C office export-accounting --dir out", bad);
+    EXPECT_EQ(r.status, 2) << bad;
+    std::string shown = bad[0] == '\'' ? std::string(bad).substr(1, std::strlen(bad) - 2) : bad;
+    EXPECT_EQ(r.err, "zabowin: ZABOWIN_NOW='" + shown +
+                         "' is not a date and time: YYYY-MM-DDTHH:MM:SS expected (2010-06-06T09:30:15)\n");
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(std::filesystem::exists("office/LOG")) << "no run was started";
+  EXPECT_EQ(zabowin("-C office status --summary", "").status, 0) << "empty is unset: the system's clock";
+}
+
+// Every relative path on the command line is read from the folder zabowin was started
+// in, never from the data folder given with -C.
+TEST_F(CommandLine, RelativePathsAreReadFromTheStartFolder) {
+  std::filesystem::create_directories("here/out");
+  std::ofstream("here/more.json") << R"({"MEMBRE": [{"NOM": "Noël", "NO_CLIENT": 7}]})";
+  std::ofstream("here/close.txt") << "close\n";
+  auto in_here = [](const std::string& args) {
+    return testing_support::run_program("(cd here && ZABOWIN_NOW=2010-06-06T09:30:15 " + testing_support::build_dir() +
+                                            "/zabowin -C ../office " + args + ")",
+                                        true);
+  };
+  const struct {
+    std::string args;
+    int status;
+    const char* makes;  // in here/, or nullptr
+  } cases[] = {
+      {"load more.json", 0, nullptr},
+      {"open EXPORTVTEW --script close.txt", 0, nullptr},
+      {"call CONTROLEXPORTVTE ctl-call.csv 12", 0, "ctl-call.csv"},  // the days of store 12
+      {"control --file ctl.csv --stores 12", 0, nullptr},            // none left to export
+      {"export-accounting --from 04/06/2010 --to 04/06/2010 --stores 12 --dir out", 0, "out/VTE20100606093015.CSV"},
+      {"call EXPORTVENTE 2010-06-05 1 12 out 12=12", 0, "out/VTEN0001220100606093015.txt"},
+      // Read and imported: the fixture's articles have no model criterion, a run with errors.
+      {"import out/VTEN0001220100606093015.txt --rfs 12", 1, nullptr},
+  };
+  for (const auto& c : cases) {
+    Result r = in_here(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out << r.err;
+    if (c.makes) EXPECT_TRUE(std::filesystem::exists(std::string("here/") + c.makes)) << c.args;
+  }
+  for (const char* elsewhere : {"office/out", "office/ctl.csv", "office/ctl-call.csv", "out/VTE20100606093015.CSV"})
+    EXPECT_FALSE(std::filesystem::exists(elsewhere)) << elsewhere;
+  Result missing = in_here("load nowhere.json");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("cannot read " + (dir_ / "here/nowhere.json").string()), std::string::npos) << missing.err;
+}
+
+// The bash completion, run as bash runs it: file names with blanks come whole (the shell
+// quotes them: compopt -o filenames), typed with a backslash or a quote too; store codes
+// come from the head office named by -C, procedures and windows from the module.
+TEST_F(CommandLine, TheCompletionQuotesFileNamesAndOffersStoresAndProcedures) {
+  std::ofstream("ma vente du 5.txt") << "";
+  std::filesystem::create_directory("ma sortie");
+  ASSERT_EQ(zabowin("help --completion").status, 0);
+  std::ofstream("complete.sh") << R"(source <("$1" help --completion)
+compopt() { asked+=" $1 $2"; }
+at() {
+  COMP_WORDS=("$1" "${@:2}"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); COMPREPLY=(); asked=""
+  _zabowin
+  printf '%s|' "${COMPREPLY[@]}"; printf '%s\n' "$asked"
+}
+z=$1
+at "$z" -C office import 'ma\ v'
+at "$z" -C office import '"ma v'
+at "$z" -C office import "'ma v"
+at "$z" -C office import --rfs 12 'ma\ v'
+at "$z" -C office export-accounting --dir ma
+at "$z" -C office export-accounting --stores 12,1
+at "$z" -C office control --stores ''
+at "$z" call EXPORTV
+at "$z" open EXPORTV
+at "$z" -C office dump ENT
+at "$z" -C office status --fr
+at "$z" -C office status --from ''
+)";
+  Result r = testing_support::run_program("bash complete.sh " + testing_support::build_dir() + "/zabowin", true);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "ma vente du 5.txt| -o filenames\n"
+            "ma vente du 5.txt| -o filenames\n"
+            "ma vente du 5.txt| -o filenames\n"
+            "ma vente du 5.txt| -o filenames\n"
+            "ma sortie| -o filenames\n"
+            "12,12|12,15|12,1000|\n"
+            "12|15|1000|\n"
+            "EXPORTVTEW|EXPORTVENTE|EXPORTVTESPORT2000|EXPORTVENTESPORT2000|\n"
+            "EXPORTVTEW|EXPORTVTESPORT2000|\n"
+            "ENTVTE|\n"
+            "--from|\n"
+            "|\n");
 }
 
 // An export that ended without recording its days (its commit failed, its file could
@@ -213,7 +313,7 @@ TEST_F(CommandLine, ASaveNeverReplacesSettingsItCannotRead) {
   std::ofstream("close.txt") << "close\n";
   std::string here = std::filesystem::current_path().string();
   for (const char* args : {"export-accounting --from 04/06/2010 --to 04/06/2010 --stores 12 --dir out --save",
-                           "open EXPORTVTEW --script ../close.txt"}) {
+                           "open EXPORTVTEW --script close.txt"}) {
     Result r = zabowin(std::string("-C office ") + args);
     EXPECT_EQ(r.status, 1) << args << "\n" << r.err;
     EXPECT_NE(r.err.find("zabowin: the settings were not saved: " + here +
@@ -233,7 +333,7 @@ TEST_F(CommandLine, ADryRunListsWhatItWouldDeleteAndChangesNothing) {
             0);
   std::ofstream("more.json") << R"({"DEBIT": [{"NO_DEBIT": 90, "NO_ENT": 2, "CAISSE": 1, "NO_TICKET": 2,
                                      "TYPE_REG1": "ESP", "MONTANT1": "5.00"}]})";
-  ASSERT_EQ(zabowin("-C office load ../more.json").status, 0);
+  ASSERT_EQ(zabowin("-C office load more.json").status, 0);
   std::string vten;
   for (const auto& e : std::filesystem::directory_iterator("out")) vten = e.path().string();
   std::ofstream(vten, std::ios::app) << "05/06/2010;00012;2;1;0;0;ESP;1;;0;;0;;0;0;0;0;0;0;;0;0;00:00:00;;;0\r\n";
@@ -291,6 +391,20 @@ TEST_F(CommandLine, HelpFitsAHundredColumnsAndHasAnExamplePerCommand) {
   }
 }
 
+// The manual page's sections beside the commands: JSON, EXAMPLES (a quoted file name
+// stays quoted in roff), ENVIRONMENT with the tests' knobs marked; --help lists the
+// variables a person sets, not the knobs.
+TEST_F(CommandLine, TheManualPageHasExamplesAndTheEnvironment) {
+  std::string man = zabowin("help --man").out;
+  for (const char* part : {".SH JSON\n", ".SH EXAMPLES\n", ".SH ENVIRONMENT\n", ".B ZABOWIN_NOW\n",
+                           "import \\(dqVTEN00012 juin.txt\\(dq", "ZABOWIN_DB_TIMEOUT\nSeconds",
+                           "instead of 10 and 15 (for the tests)", "read from the folder zabowin was started in"})
+    EXPECT_NE(man.find(part), std::string::npos) << part;
+  std::string help = zabowin("--help").out;
+  EXPECT_NE(help.find("  ZABOWIN_NOW "), std::string::npos);
+  EXPECT_EQ(help.find("ZABOWIN_DB_TIMEOUT"), std::string::npos);
+}
+
 // A read that fails ends dump and status with exit 1, naming the table and the reason,
 // and nothing on standard output: never part of the records printed as the whole.
 TEST_F(CommandLine, ReadsThatFailAreErrorsAndPrintNoPartialList) {
@@ -302,7 +416,7 @@ TEST_F(CommandLine, ReadsThatFailAreErrorsAndPrintNoPartialList) {
     exported.push_back({{"NO_ENT", 100 + d}, {"CRC32", 0}, {"LONGUEUR", 0}});
   }
   std::ofstream("many.json") << json{{"ENTVTE", days}, {"CONTROLEXPORT", exported}}.dump();
-  ASSERT_EQ(zabowin("-C office load ../many.json").status, 0);
+  ASSERT_EQ(zabowin("-C office load many.json").status, 0);
   Result before = zabowin("-C office status --summary");
   ASSERT_EQ(before.status, 0) << before.err;
   ASSERT_NE(before.out.find("2000 x 0"), std::string::npos) << before.out;
@@ -364,7 +478,7 @@ TEST_F(CommandLine, ARunThatCannotWriteItsLogDoesNothing) {
            "export-interchange --date 05/06/2010 --days 2 --stores 12 --map 12=112 --dir out",
            "export-dxr --id F1 --company S2K --date 05/06/2010 --stores 12 --map 12=1 --dir out",
            "import " + vten + " --rfs 12", "control --file ctl.csv --stores 12",
-           "call EXPORTVENTE 2010-06-05 1 12 ../out 12=7", "call IMPORTVENTE ../" + vten + " 12 0 0 0 0"}) {
+           "call EXPORTVENTE 2010-06-05 1 12 out 12=7", "call IMPORTVENTE " + vten + " 12 0 0 0 0"}) {
     Result r = zabowin("-C office " + args);
     EXPECT_EQ(r.status, 1) << args << "\n" << r.out << r.err;
     EXPECT_NE(
@@ -382,17 +496,17 @@ TEST_F(CommandLine, ARunThatCannotWriteItsLogDoesNothing) {
 // call and open end as any run does: the log closed by the outcome (never left under its
 // running name, to be closed later as interrupted), and exit 1 after a run with errors.
 TEST_F(CommandLine, CallAndOpenEndAsTheirRunEnded) {
-  std::ofstream("office/unmapped.txt") << "set DATEV 05/06/2010\nset ENJOUR 1\nuntick ESELMAG\npress BUTTON4\n"
-                                          "type EDIT 15\nkey EDIT Tab\ntype EDIT 7\nkey EDIT Tab\npress OKBUTTON\n"
-                                          "set DOSSIER ../out\npress OKBUTTON\nclose\n";
+  std::ofstream("unmapped.txt") << "set DATEV 05/06/2010\nset ENJOUR 1\nuntick ESELMAG\npress BUTTON4\n"
+                                   "type EDIT 15\nkey EDIT Tab\ntype EDIT 7\nkey EDIT Tab\npress OKBUTTON\n"
+                                   "set DOSSIER ../out\npress OKBUTTON\nclose\n";
   const struct {
     const char* args;
     int status;
     const char* log_ends;
   } cases[] = {
-      {"call EXPORTVENTE 2010-06-05 1 12 ../out 12=7", 0, "O.INF"},
-      {"call EXPORTVENTE 2010-06-05 1 12 ../out 15=7", 1, "E.INF"},  // store 12 has no mapping
-      {"call EXPORTVENTESPORT2000 2010-06-05 1 12 ../out 12=7 F1 S2K", 0, "O.INF"},
+      {"call EXPORTVENTE 2010-06-05 1 12 out 12=7", 0, "O.INF"},
+      {"call EXPORTVENTE 2010-06-05 1 12 out 15=7", 1, "E.INF"},  // store 12 has no mapping
+      {"call EXPORTVENTESPORT2000 2010-06-05 1 12 out 12=7 F1 S2K", 0, "O.INF"},
       {"call CONTROLEXPORTVTE ctl.csv 12", 0, "O.INF"},
       {"call IMPORTVENTE missing.txt 12 0 0 0 0", 1, "E.INF"},
       {"open GENERATIONDESFICHIER --script unmapped.txt", 1, "E.INF"},

@@ -55,7 +55,7 @@ class Workstations : public testing_support::TempOffice {
     TempOffice::SetUp();
     ASSERT_EQ(zabowin("init").status, 0);
     std::ofstream("day.json") << testing_support::kSalesDayJson;
-    ASSERT_EQ(zabowin("load ../day.json").status, 0);
+    ASSERT_EQ(zabowin("load day.json").status, 0);
     fs::create_directory("out");
   }
   int recorded_days() { return int(nlohmann::json::parse(zabowin("dump CONTROLEXPORT").out).size()); }

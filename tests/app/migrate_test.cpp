@@ -32,13 +32,13 @@ class Migrate : public testing_support::TempOffice {
     TempOffice::SetUp();
     ASSERT_EQ(zabowin("init").status, 0);
     std::ofstream("day.json") << testing_support::kSalesDayJson;
-    ASSERT_EQ(zabowin("load ../day.json").status, 0);
+    ASSERT_EQ(zabowin("load day.json").status, 0);
     fs::create_directory("out");
     ASSERT_EQ(zabowin("export-accounting --from 01/06/2010 --to 30/06/2010 --dir " + (dir_ / "out").string()).status,
               0);
     std::ofstream("more.json") << R"({"DEBIT": [{"NO_DEBIT": 90, "NO_ENT": 2, "CAISSE": 1, "NO_TICKET": 9,
                                        "TYPE_REG1": "ESP", "MONTANT1": "5.00"}]})";
-    ASSERT_EQ(zabowin("load ../more.json").status, 0);
+    ASSERT_EQ(zabowin("load more.json").status, 0);
   }
   // Every table as JSON, in record order.
   std::string records() {

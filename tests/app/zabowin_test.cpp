@@ -38,10 +38,10 @@ TEST_F(Zabowin, LoadDumpRoundTripAndRefusal) {
   std::ofstream("good.json") << R"({"MEMBRE": [{"NOM": "Noël", "PRENOM": "Zoé", "NO_CLIENT": 7}]})";
   std::ofstream("bad.json") << R"({"MEMBRE": [{"NOM": "Noël"}, {"PRENOM": "Zoé", "AGE": 7}]})";
   EXPECT_EQ(zabowin("-C office init").status, 0);
-  Result bad = zabowin("-C office load ../bad.json");
+  Result bad = zabowin("-C office load bad.json");
   EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(bad.out, "zabowin: ../bad.json: MEMBRE record 1: unknown field AGE; nothing was loaded\n");
-  Result good = zabowin("-C office load ../good.json");
+  EXPECT_EQ(bad.out, "zabowin: bad.json: MEMBRE record 1: unknown field AGE; nothing was loaded\n");
+  Result good = zabowin("-C office load good.json");
   EXPECT_EQ(good.status, 0) << good.out;
   Result dump = zabowin("-C office dump MEMBRE");
   EXPECT_EQ(dump.status, 0);
@@ -159,7 +159,7 @@ void make_accounting_office() {
   day["ENTVTE"].push_back({{"NO_ENT", 3}, {"DATE_ENT", "2010-06-04"}, {"CODE_MAG", 15}, {"ETAT", 1}});
   std::ofstream("day.json") << day.dump();
   ASSERT_EQ(zabowin("-C office init").status, 0);
-  ASSERT_EQ(zabowin("-C office load ../day.json").status, 0);
+  ASSERT_EQ(zabowin("-C office load day.json").status, 0);
 }
 
 TEST_F(Zabowin, AccountingExportStatusAndControl) {
@@ -233,10 +233,10 @@ TEST_F(Zabowin, InterchangeExportThroughTheWindowAndTheModule) {
   EXPECT_EQ(again.status, 1) << again.out;
   EXPECT_NE(again.out.find("E.INF"), std::string::npos) << again.out;
 
-  Result call = zabowin("-C office call EXPORTVENTE 2010-06-05 1 12 ../out 12=7,15=8", "2010-06-06T09:32:00");
+  Result call = zabowin("-C office call EXPORTVENTE 2010-06-05 1 12 out 12=7,15=8", "2010-06-06T09:32:00");
   EXPECT_EQ(call.status, 0) << call.out;
   EXPECT_EQ(call.out.rfind("VTEN0000720100606093200.txt\n", 0), 0u) << call.out;
-  EXPECT_EQ(zabowin("-C office call EXPORTVENTE 2010-06-05 1 12 ../out 12").status, 2);
+  EXPECT_EQ(zabowin("-C office call EXPORTVENTE 2010-06-05 1 12 out 12").status, 2);
   EXPECT_EQ(zabowin("-C office export-interchange --map 12").status, 2);
 }
 
@@ -254,8 +254,7 @@ TEST_F(Zabowin, DxrExportThroughTheWindowAndTheModule) {
   EXPECT_EQ(file.substr(0, 20), "ET01         1000123");
   EXPECT_EQ(file.substr(file.size() - 22), "F1      000000000009\r\n");  // 4 tickets, 4 lines, closing
 
-  Result call =
-      zabowin("-C office call EXPORTVENTESPORT2000 2010-06-05 3 12 ../dxr 12=7 F2 S2K", "2010-06-06T09:31:00");
+  Result call = zabowin("-C office call EXPORTVENTESPORT2000 2010-06-05 3 12 dxr 12=7 F2 S2K", "2010-06-06T09:31:00");
   EXPECT_EQ(call.status, 0) << call.out;
   EXPECT_TRUE(std::filesystem::exists("dxr/F2      20100606093100S2K"));
   EXPECT_EQ(zabowin("-C office export-dxr --company S2K").status, 2);  // --id is required

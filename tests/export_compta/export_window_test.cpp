@@ -157,6 +157,25 @@ TEST_F(ExportWindow, ASelectedRowGivesBothDatesAndFocusReloads) {
   EXPECT_EQ(logs_ending_with("O.INF"), 1);
 }
 
+// Dates typed as on the command line: "05/06/10" is 5 June 2010, not of the year 10. A
+// "du" after the "au" is refused before any run: a message naming both dates, no log.
+TEST_F(ExportWindow, TypedDatesReadAsTheCommandLineAndAReversedRangeIsRefused) {
+  std::vector<Row> rows = session("set DATED 5/6/10\nset DATEF 2010-06-05\npress OKBUTTON\nclose\n");
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[1].icon, 3) << "5 June exported";
+  EXPECT_EQ(logs_ending_with("O.INF"), 1);
+
+  session("set DATED 05/06/2010\nset DATEF 04/06/10\npress OKBUTTON\nset DATEF \npress OKBUTTON\nclose\n");
+  ASSERT_EQ(messages_.size(), 2u);
+  EXPECT_EQ(to_utf8(messages_[0].text),
+            "La date du 05/06/2010 est après la date au 04/06/2010 : aucune journée n'est entre les deux, rien n'est "
+            "fait.");
+  EXPECT_EQ(to_utf8(messages_[1].text),
+            "La date du 05/06/2010 est après la date au (vide) : aucune journée n'est entre les deux, rien n'est "
+            "fait.");
+  EXPECT_EQ(logs_ending_with(".INF") + logs_ending_with(".TXT"), 1) << "only the first session's run";
+}
+
 TEST_F(ExportWindow, StatesAreComputedForTheRowsShownOnly) {
   // A list two rows high: the first page is loaded at open; scrolling loads the next
   // one, whose first row is tinted again.

@@ -35,6 +35,22 @@ TEST(Dates, FixedClock) {
   setenv("ZABOWIN_NOW", "2010-06-04T09:30:15", 1);
   EXPECT_EQ(TODAY(), 76495);
   EXPECT_EQ(CLOCK(), *time_value(9, 30, 15));
+  EXPECT_FALSE(fixed_clock_problem());
+  unsetenv("ZABOWIN_NOW");
+  EXPECT_FALSE(fixed_clock_problem());
+  setenv("ZABOWIN_NOW", "", 1);
+  EXPECT_FALSE(fixed_clock_problem()) << "empty is unset";
+}
+
+TEST(Dates, AFixedClockThatCannotBeReadIsNamed) {
+  for (const char* bad : {"2010-06-04", "2010-06-04 09:30:15", "04/06/2010T09:30:15", "2010-02-30T09:30:15",
+                          "2010-06-04T24:00:00", "yesterday"}) {
+    setenv("ZABOWIN_NOW", bad, 1);
+    auto problem = fixed_clock_problem();
+    ASSERT_TRUE(problem) << bad;
+    EXPECT_EQ(*problem, "ZABOWIN_NOW='" + std::string(bad) +
+                            "' is not a date and time: YYYY-MM-DDTHH:MM:SS expected (2010-06-06T09:30:15)");
+  }
   unsetenv("ZABOWIN_NOW");
 }
 

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "host/base/cp1252.h"
+#include "host/base/typed_date.h"
 #include "host/window/window.h"
 
 namespace host {
@@ -443,7 +444,9 @@ class QtBackend : public WindowBackend {
   // Why an entry refused a text, in the words of its picture.
   static QString refusal(const std::string& picture, const QString& typed) {
     QString what = QString::fromUtf8("« %1 » n'est pas ").arg(typed);
-    if (picture.rfind("@d", 0) == 0) return what + QString::fromUtf8("une date : jj/mm/aaaa attendu");
+    if (picture.rfind("@d", 0) == 0)
+      return what + QString::fromUtf8("une date : ") + QString::fromUtf8(kTypedDateFormsFr) +
+             QString::fromUtf8(" attendu");
     if (picture.rfind("@t", 0) == 0) return what + QString::fromUtf8("une heure : hh:mm:ss attendu");
     if (picture.rfind("@n", 0) == 0) return what + QString::fromUtf8("un nombre de ce champ");
     return what + QString::fromUtf8("accepté par ce champ");
