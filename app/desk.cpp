@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/command.h"
+#include "app/log_folder_watch.h"
 #include "app/module_loader.h"
 #include "app/publication_recovery.h"
 #include "app/run_facts.h"
@@ -16,17 +17,35 @@
 #include "host/library/data_library.h"
 #include "host/library/log_library.h"
 #include "host/library/network_library.h"
+#include "host/library/window_place_ini.h"
+#include "host/runtime/ini.h"
 #include "host/runtime/paths.h"
 #include "host/runtime/threads.h"
 #include "host/store/database_location.h"
 #include "host/store/record_file.h"
 #include "host/store/record_store.h"
 #include "host/window/desktop/qt_backend.h"
+#include "host/window/desktop/screen_place.h"
 
 namespace app {
 namespace {
 
 QString qt(const std::string& cp1252) { return QString::fromStdString(host::to_utf8(cp1252)); }
+
+// The desk's section of zabowin.ini, where its place is kept.
+constexpr const char* kDeskSection = "zabowin";
+
+// The journal is read while a window's procedure may wait between two record operations:
+// the procedure finds its error state as it left it.
+class KeptErrorState {
+ public:
+  KeptErrorState() : code_(host::ERRORCODE()), text_(host::ERROR()) {}
+  ~KeptErrorState() { host::set_error(code_, text_); }
+
+ private:
+  int code_;
+  std::string text_;
+};
 
 // The unattended control, started by hand: the export file is asked for, the run gets
 // its log as the windows' runs do.
@@ -54,11 +73,13 @@ void run_control(const Module& m, QWidget* parent) {
   if (errors) host::START(host::REGARDER_ERREUR, "35000");
 }
 
-// What the runs of a window the plug-in registered are, as the command line names them.
+// What the runs of a window of the menu are, as the command line names them.
 const char* command_of(const std::string& procedure) {
   if (procedure == "exportvteW") return "export-accounting";
   if (procedure == "GenerationDesFichier") return "export-interchange";
   if (procedure == "ImportationDesVenteS") return "import";
+  if (procedure == "EXPORTVTESPORT2000") return "export-dxr";
+  if (procedure == "CONTROLEXPORTVTE") return "control";
   return "";
 }
 
@@ -87,25 +108,55 @@ Desk::Desk(const Module& m) : module_(m) {
     QMetaObject::invokeMethod(
         this, [this] { summarize_runs(); }, Qt::QueuedConnection);
   });
+  setCentralWidget(build_journal());
+  folder_ = new QLabel;
+  statusBar()->addWidget(folder_);
+  refresh();
+  logs_watch_ = std::make_unique<LogFolderWatch>([this] { refresh(); });
+  // Where it was left, else a size that shows the journal's columns.
+  if (auto place = host::read_window_place(kDeskSection, host::kIniFile))
+    host::put_at(*this, *place);
+  else
+    resize(900, 520);
+}
+
+Desk::~Desk() { host::set_error_notice({}); }
+
+QWidget* Desk::build_journal() {
+  search_ = new QLineEdit;
+  search_->setObjectName("SEARCH");
+  search_->setPlaceholderText(QString::fromUtf8("Rechercher un traitement ou un résultat"));
+  search_->setClearButtonEnabled(true);
+  connect(search_, &QLineEdit::textChanged, [this] { filter_journal(); });
   journal_ = new QTreeWidget;
   journal_->setObjectName("JOURNAL");
   journal_->setRootIsDecorated(false);
   journal_->setHeaderLabels({QString::fromUtf8("Date"), QString::fromUtf8("Résultat"), QString::fromUtf8("Traitement"),
                              QString::fromUtf8("Journal")});
-  connect(journal_, &QTreeWidget::itemDoubleClicked, [this](QTreeWidgetItem* item) { show_log(item); });
+  // A double click or Enter on a run, or its context menu, shows its log.
+  connect(journal_, &QTreeWidget::itemActivated, [this](QTreeWidgetItem* item) { show_log(item); });
+  auto* open = new QAction(QString::fromUtf8("&Ouvrir le journal"), journal_);
+  open->setObjectName("OPENLOG");
+  connect(open, &QAction::triggered, [this] { show_log(journal_->currentItem()); });
+  journal_->addAction(open);
+  journal_->setContextMenuPolicy(Qt::ActionsContextMenu);
   auto* box = new QGroupBox(QString::fromUtf8("Journal des traitements"));
   auto* layout = new QVBoxLayout(box);
+  auto* search_row = new QHBoxLayout;
+  auto* search_label = new QLabel(QString::fromUtf8("&Rechercher :"));
+  search_label->setBuddy(search_);
+  search_row->addWidget(search_label);
+  search_row->addWidget(search_);
+  layout->addLayout(search_row);
   layout->addWidget(journal_);
-  setCentralWidget(box);
-  folder_ = new QLabel;
-  statusBar()->addWidget(folder_);
-  refresh();
-  resize(900, 520);
+  setTabOrder(search_, journal_);
+  return box;
 }
 
-Desk::~Desk() { host::set_error_notice({}); }
-
 void Desk::refresh() {
+  KeptErrorState kept;
+  // The run chosen stays chosen.
+  QString chosen = journal_->currentItem() ? journal_->currentItem()->text(3) : QString();
   std::string folder = host::current_folder();
   setWindowTitle(QString::fromUtf8("Central Zabo Win - ") + qt(folder));
   // On a server, the status bar names it (without its password): people see which
@@ -137,19 +188,56 @@ void Desk::refresh() {
                                    journal_title(log.name, QString::fromUtf8(file.readLine()).trimmed().toStdString()))
                              : QString::fromUtf8("Journal illisible : ") + file.errorString();
     QString when = name.left(15);
-    when = when.left(4) + "-" + when.mid(4, 2) + "-" + when.mid(6, 2) + " " + when.mid(9, 2) + ":" + when.mid(11, 2) +
+    when = when.mid(6, 2) + "/" + when.mid(4, 2) + "/" + when.left(4) + " " + when.mid(9, 2) + ":" + when.mid(11, 2) +
            ":" + when.mid(13, 2);
     QString outcome = !readable ? QString::fromUtf8("Illisible") : ok ? "OK" : errors ? "Erreurs" : "En cours";
     auto* item = new QTreeWidgetItem({when, outcome, title, name});
     item->setIcon(1, !readable ? error_icon_ : ok ? ok_icon_ : errors ? error_icon_ : running_icon_);
     journal_->addTopLevelItem(item);
+    if (name == chosen) journal_->setCurrentItem(item);
   }
   for (int c = 0; c < journal_->columnCount(); ++c) journal_->resizeColumnToContents(c);
+  filter_journal();
+}
+
+void Desk::filter_journal() {
+  QString wanted = search_->text().trimmed();
+  for (int i = 0; i < journal_->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = journal_->topLevelItem(i);
+    bool shown = wanted.isEmpty() || item->text(1).contains(wanted, Qt::CaseInsensitive) ||
+                 item->text(2).contains(wanted, Qt::CaseInsensitive);
+    item->setHidden(!shown);
+  }
 }
 
 void Desk::changeEvent(QEvent* e) {
   if (e->type() == QEvent::ActivationChange && isActiveWindow()) refresh();
   QMainWindow::changeEvent(e);
+}
+
+void Desk::quit() {
+  if (host::Window::open_windows().empty()) {
+    close();
+    return;
+  }
+  if (!host::close_all_windows()) {
+    statusBar()->showMessage(
+        QString::fromUtf8("Un traitement en cours ne peut pas être interrompu : quittez une fois qu'il est fini."),
+        10000);
+    return;
+  }
+  quitting_ = true;  // the desk closes when the last window has (Desk::run)
+}
+
+// The close box of the desk quits as Ctrl+Q does; the desk keeps its place.
+void Desk::closeEvent(QCloseEvent* e) {
+  if (!host::Window::open_windows().empty()) {
+    e->ignore();
+    quit();
+    return;
+  }
+  host::write_window_place(kDeskSection, host::place_of(*this), host::kIniFile);
+  QMainWindow::closeEvent(e);
 }
 
 void Desk::build_menus() {
@@ -158,23 +246,27 @@ void Desk::build_menus() {
           [this] { open_office(); });
   file->addSeparator();
   QAction* quit = file->addAction("&Quitter");
+  quit->setObjectName("QUIT");
   quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
-  connect(quit, &QAction::triggered, this, &QMainWindow::close);
+  quit->setShortcutContext(Qt::ApplicationShortcut);  // from every window, not the desk only
+  connect(quit, &QAction::triggered, [this] { this->quit(); });
 
   QMenu* sales = menuBar()->addMenu("&Ventes");
   for (const host::PluginEntry& e : host::registered_plugins()) {
     std::string caption = e.caption;
     if (!caption.empty() && caption.back() == '\0') caption.pop_back();
     auto procedure = window_procedure(module_, e.procedure);
-    const char* command = command_of(e.procedure);
-    connect(sales->addAction(qt(caption)), &QAction::triggered,
-            [this, procedure, command] { run(command, [&] { procedure(); }); });
+    QAction* entry = sales->addAction(qt(caption));
+    entry->setObjectName(QString::fromStdString(e.procedure));
+    connect(entry, &QAction::triggered, [this, procedure, kind = e.procedure] { run(kind, [&] { procedure(); }); });
   }
   sales->addSeparator();
-  connect(sales->addAction("Exportation des ventes [Format DXR]"), &QAction::triggered,
-          [this] { run("export-dxr", [this] { module_.exportvtesport2000(); }); });
-  connect(sales->addAction(QString::fromUtf8("Contrôle des exportations comptables...")), &QAction::triggered,
-          [this] { run("control", [this] { run_control(module_, this); }); });
+  QAction* dxr = sales->addAction("Exportation des ventes [Format DXR]");
+  dxr->setObjectName("EXPORTVTESPORT2000");
+  connect(dxr, &QAction::triggered, [this] { run("EXPORTVTESPORT2000", [this] { module_.exportvtesport2000(); }); });
+  QAction* control = sales->addAction(QString::fromUtf8("Contrôle des exportations comptables..."));
+  control->setObjectName("CONTROLEXPORTVTE");
+  connect(control, &QAction::triggered, [this] { run("CONTROLEXPORTVTE", [this] { run_control(module_, this); }); });
 
   QMenu* help = menuBar()->addMenu("&Aide");
   connect(help->addAction(QString::fromUtf8("À &propos")), &QAction::triggered, [this] {
@@ -185,16 +277,42 @@ void Desk::build_menus() {
   });
 }
 
-// A window of the menu; the journal shows its run once it is closed. A store that lost
-// its server (restarted, or the session ended by its administrator) or could not be
-// opened is opened anew first: one failed window, never every window until a restart.
+// A window of the menu, unless one of its kind is open (it comes to the front); the
+// journal shows its run once it is closed. A store that lost its server (restarted, or
+// the session ended by its administrator) or could not be opened is opened anew first:
+// one failed window, never every window until a restart. After Ctrl+Q the desk closes
+// with the last window.
 template <class F>
-void Desk::run(const char* command, F window) {
-  host::RecordStore::close_if_lost();
-  command_ = command;
-  window();
-  summarize_runs();
-  command_ = "";
+void Desk::run(const std::string& kind, F window) {
+  bool ran = windows_.open(kind, [&] {
+    host::RecordStore::close_if_lost();
+    command_ = command_of(kind);
+    window();
+    summarize_runs();
+    command_ = "";
+  });
+  if (!ran) return;
+  refresh();
+  if (quitting_ && host::Window::open_windows().empty()) close();
+}
+
+void Desk::open_office() {
+  QString dir =
+      QFileDialog::getExistingDirectory(this, QString::fromUtf8("Dossier du siège"), qt(host::current_folder()));
+  if (dir.isEmpty()) return;
+  if (!host::holds_records(QFile::encodeName(dir).toStdString())) {
+    QMessageBox::warning(this, QString::fromUtf8("Siège"),
+                         QString::fromUtf8("Aucun siège dans %1 (zabowin -C DOSSIER init en crée un).").arg(dir));
+    return;
+  }
+  for (host::RecordFile* f : host::RecordFile::all()) f->close();
+  host::RecordStore::close();
+  if (::chdir(QFile::encodeName(dir).constData()) != 0) {
+    QMessageBox::warning(this, QString::fromUtf8("Siège"), QString::fromUtf8("Impossible d'ouvrir %1.").arg(dir));
+    return;
+  }
+  finish_interrupted_publications();
+  logs_watch_->watch();
   refresh();
 }
 
@@ -234,27 +352,9 @@ void Desk::summarize_runs() {
   if (box.clickedButton() == see) show_log_file(last_log);
 }
 
-void Desk::open_office() {
-  QString dir =
-      QFileDialog::getExistingDirectory(this, QString::fromUtf8("Dossier du siège"), qt(host::current_folder()));
-  if (dir.isEmpty()) return;
-  if (!host::holds_records(QFile::encodeName(dir).toStdString())) {
-    QMessageBox::warning(this, QString::fromUtf8("Siège"),
-                         QString::fromUtf8("Aucun siège dans %1 (zabowin -C DOSSIER init en crée un).").arg(dir));
-    return;
-  }
-  for (host::RecordFile* f : host::RecordFile::all()) f->close();
-  host::RecordStore::close();
-  if (::chdir(QFile::encodeName(dir).constData()) != 0) {
-    QMessageBox::warning(this, QString::fromUtf8("Siège"), QString::fromUtf8("Impossible d'ouvrir %1.").arg(dir));
-    return;
-  }
-  finish_interrupted_publications();
-  refresh();
-}
-
 void Desk::show_log(QTreeWidgetItem* item) {
-  if (item->text(3).isEmpty()) return;  // the row saying that LOG cannot be read
+  // Nothing chosen, or the row saying that LOG cannot be read.
+  if (!item || item->text(3).isEmpty()) return;
   show_log_file(item->text(3));
 }
 

@@ -28,6 +28,7 @@
 #include "host/window/window.h"
 #include "plugin/procedures.h"
 #include "plugin/run_steps.h"
+#include "plugin/store_count.h"
 #include "plugin/store_selection.h"
 #include "plugin/window_buttons.h"
 

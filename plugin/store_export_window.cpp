@@ -16,6 +16,7 @@
 #include "interchange/store_mapping.h"
 #include "plugin/procedures.h"
 #include "plugin/run_steps.h"
+#include "plugin/store_count.h"
 #include "plugin/window_buttons.h"
 
 namespace plugin {

@@ -16,9 +16,4 @@ void REMPLIRTABLEAU(std::string_view PCHAINE, uint8_t* TMAG);
 // CHAINE becomes 1,000 characters: "0" for an element 0, "1" for any other value.
 void ARRAYTOSTRING(std::string& CHAINE, const uint8_t* TMAG);
 
-// What a window shows beside its store-selection tick: "tous les magasins" without a
-// selection (SELM 0), else "aucun magasin", "1 magasin sélectionné", "12 magasins
-// sélectionnés" (the elements that are not 0).
-std::string selected_stores_text(uint8_t SELM, const uint8_t* TMAG);
-
 }  // namespace plugin

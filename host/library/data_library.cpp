@@ -9,6 +9,7 @@
 #include "host/base/error_state.h"
 #include "host/base/globals.h"
 #include "host/base/picture.h"
+#include "host/library/window_place_ini.h"
 #include "host/runtime/ini.h"
 #include "host/store/record_store.h"
 #include "host/store/records.h"
@@ -84,25 +85,16 @@ void StandardWarning(int code, std::string_view text) {
 void INIRestoreWindow(std::string_view procedure, std::string_view ini_file) {
   Window* w = Window::top();
   if (!w) return;
-  const WindowSpec& s = w->spec();
   // Only a place and size that were kept: a window never kept opens where the screen
   // puts it, at the size its contents need.
-  if (GETINI(procedure, "Width", "", ini_file).empty()) return;
-  auto read = [&](const char* key, int fallback) {
-    auto v = DEFORMAT(GETINI(procedure, key, std::to_string(fallback), ini_file), "@n-9");
-    return v ? int(*v) : fallback;
-  };
-  w->set_geometry(read("XPos", s.x), read("YPos", s.y), read("Width", s.width), read("Height", s.height));
+  if (auto place = read_window_place(procedure, ini_file)) w->set_place(*place);
 }
 
 void INISaveWindow(std::string_view procedure, std::string_view ini_file) {
   Window* w = Window::top();
   if (!w) return;
-  const WindowSpec& s = w->spec();
-  PUTINI(procedure, "XPos", std::to_string(s.x), ini_file);
-  PUTINI(procedure, "YPos", std::to_string(s.y), ini_file);
-  PUTINI(procedure, "Width", std::to_string(s.width), ini_file);
-  PUTINI(procedure, "Height", std::to_string(s.height), ini_file);
+  // A window no screen showed and that was never kept has no place: the keys stay.
+  if (auto place = w->place()) write_window_place(procedure, *place, ini_file);
 }
 
 namespace {

@@ -59,7 +59,8 @@ void StandardWarning(int code, std::string_view text = "");
 std::string read_error_text(std::string_view file, std::string_view reason);
 
 // Window position and size of the innermost open window, kept in the INI file under the
-// procedure's name.
+// procedure's name (the keys: host/library/window_place_ini.h). A window that no screen
+// shows and that was never kept saves nothing.
 void INIRestoreWindow(std::string_view procedure, std::string_view ini_file);
 void INISaveWindow(std::string_view procedure, std::string_view ini_file);
 

@@ -38,7 +38,7 @@ constexpr std::array<KeyNameEntry, 17> kKeyNames = {{
     {KeyCode::kMouseLeft2, "MouseLeft2"},
 }};
 
-std::vector<Window*>& open_windows() {
+std::vector<Window*>& window_stack() {
   static std::vector<Window*> windows;
   return windows;
 }
@@ -150,7 +150,7 @@ void Window::open() {
   opened_event_ = false;
   closing_ = false;
   posted_.clear();
-  open_windows().push_back(this);
+  window_stack().push_back(this);
   backend().opened(*this);
 }
 
@@ -158,7 +158,7 @@ void Window::close() {
   if (!open_) return;
   backend().closed(*this);
   open_ = false;
-  auto& windows = open_windows();
+  auto& windows = window_stack();
   windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
 }
 
@@ -248,14 +248,50 @@ void Window::display(int id) {
   if (open_) backend().changed(*this, id);
 }
 
-void Window::set_geometry(int x, int y, int width, int height) {
-  spec_.x = x, spec_.y = y, spec_.width = width, spec_.height = height;
+void Window::set_place(const WindowPlace& place) {
+  spec_.place = place;
   if (open_) backend().changed(*this, 0);
 }
 
+std::optional<WindowPlace> Window::place() const {
+  if (open_)
+    if (auto shown = backend().place_on_screen(*this)) return shown;
+  return spec_.place;
+}
+
+void Window::raise() {
+  if (open_) backend().raise(*this);
+}
+
+int Window::closing_button() const {
+  for (const Control& c : spec_.controls)
+    if (c.kind == ControlKind::kButton && !c.hidden &&
+        (c.name == "CLOSE" || c.name == "CANCELBUTTON" || c.name == "CANCEL"))
+      return c.id;
+  return 0;
+}
+
+bool Window::may_close() const {
+  int button = closing_button();
+  if (button == 0) return true;
+  for (const Control& c : spec_.controls)
+    if (c.id == button) return !c.disabled;
+  return true;
+}
+
+const std::vector<Window*>& Window::open_windows() { return window_stack(); }
+
 Window* Window::top() {
-  auto& windows = open_windows();
+  auto& windows = window_stack();
   return windows.empty() ? nullptr : windows.back();
+}
+
+bool close_all_windows() {
+  std::vector<Window*> windows = Window::open_windows();
+  for (Window* w : windows)
+    if (!w->may_close()) return false;
+  for (auto w = windows.rbegin(); w != windows.rend(); ++w) backend().ask_to_close(**w);
+  return true;
 }
 
 WindowBackend& backend() {

@@ -117,13 +117,32 @@ struct Control {
   int beside = 0;
 };
 
+// Where a window is on a screen, in pixels. The client area is what the window draws
+// (its controls); the frame the window manager draws around it (title bar, borders) lies
+// outside it, so the frame's corner is above and left of the client area's.
+struct WindowPlace {
+  struct Point {
+    int x = 0, y = 0;
+    bool operator==(const Point&) const = default;
+  };
+  int width = 0, height = 0;    // the client area's size
+  std::optional<Point> client;  // the client area's top-left corner, when known
+  std::optional<Point> frame;   // the frame's top-left corner, when known
+  bool operator==(const WindowPlace&) const = default;
+};
+
 struct WindowSpec {
   std::string name;  // the procedure's name, used for INI positions
   std::string title;
   std::string icon;
   std::vector<Control> controls;
   int timer = 0;  // hundredths of a second between timer events; 0 = none
-  int x = 0, y = 0, width = 400, height = 300;
+  // The size the window was designed at (dialog units). The back-ends size a window by
+  // its contents, or by the place it was left at.
+  int width = 400, height = 300;
+  // Where the window is to be, or was left (INIRestoreWindow, the desktop back-end);
+  // nothing when it was never kept and no screen shows it.
+  std::optional<WindowPlace> place;
 };
 
 class Window {
@@ -165,8 +184,24 @@ class Window {
   // Shows the bound values again (one control, or all with 0).
   void display(int id = 0);
 
-  // Geometry, kept by the back-end and saved in the INI file.
-  void set_geometry(int x, int y, int width, int height);
+  // Where the window is to be (INIRestoreWindow); the back-end shows it there, kept on
+  // the screen.
+  void set_place(const WindowPlace& place);
+  // Where the window is now: on the screen when a back-end shows it, else where it was
+  // put; nothing when neither is known (INISaveWindow then keeps nothing).
+  std::optional<WindowPlace> place() const;
+  // Brings the window to the front (a second request for a window already open).
+  void raise();
+  // The button that closes the window as its close box would: "Fermer" or "Annuler" (a
+  // button named CLOSE, CANCELBUTTON or CANCEL); 0 when it has none.
+  int closing_button() const;
+  // False when the window refuses to close: its Annuler is disabled (a run that cannot
+  // be cancelled).
+  bool may_close() const;
+
+  // The open windows, in the order they were opened (a window a procedure opens from
+  // another window comes after it).
+  static const std::vector<Window*>& open_windows();
 
   // The innermost open window (the host's target window).
   static Window* top();
@@ -228,11 +263,21 @@ class WindowBackend {
   virtual int visible_rows(const Window& w, int control) = 0;
   // A pop-up menu at the pointer; the 1-based entry chosen, 0 when dismissed.
   virtual int popup(const std::vector<std::string>& entries) = 0;
+  // Where the window is on the screen; nothing when no screen shows it.
+  virtual std::optional<WindowPlace> place_on_screen(const Window&) { return std::nullopt; }
+  // Brings the window to the front.
+  virtual void raise(Window&) {}
+  // Closes the window as its close box would (the window's procedure gets CloseWindow).
+  virtual void ask_to_close(Window& w) { w.post(Event::kCloseWindow); }
 };
 
 // The back-end every window uses; the headless one unless another was installed.
 WindowBackend& backend();
 void set_backend(std::shared_ptr<WindowBackend> b);
+
+// Asks every open window to close as its close box would, the last opened first; false,
+// with nothing asked, when one of them refuses (Window::may_close).
+bool close_all_windows();
 
 // The host's message box; returns the button pressed.
 int MESSAGE(std::string_view text, std::string_view caption = "", std::string_view icon = "", int buttons = kButtonOk,

@@ -2,13 +2,14 @@
 # A person at the desktop: `zabowin gui` on a real X server (Xvfb, 1280x800) with a
 # window manager (openbox), driven with xdotool. Each entry of the Ventes menu is opened
 # and closed with Escape, an accounting export runs on a head office big enough to show
-# its progress window and ends with its summary box, whose button opens the run's log,
-# and Ctrl+Q must end the program within 5 seconds. Screenshots go
-# to BUILD/screenshots/session-*.png.
+# its progress window and ends with its summary box, whose button opens the run's log; a
+# second request for the Zabo window brings the open one to the front, and Ctrl+Q in that
+# window must end the program within 5 seconds. Screenshots go to
+# BUILD/screenshots/session-*.png (or the folder ZABOWIN_SHOTS names).
 #   tests/desktop/desktop_session.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
-shots="$build/screenshots"
+shots="${ZABOWIN_SHOTS:-$build/screenshots}"
 mkdir -p "$shots"
 work=$(mktemp -d)
 pids=()
@@ -38,6 +39,8 @@ sleep 0.5
 zabowin="$build/zabowin"
 "$zabowin" -C "$work/office" init >/dev/null
 "$zabowin" -C "$work/office" demo-data --stores 8 --days 200 --tickets 40 --seed 3 >/dev/null
+# The Zabo window with every store ticked: its count says 8 stores.
+printf '\n[GenerationDesFichier]\nESelMag=1\nSMag=%s\n' "$(printf '1%.0s' $(seq 1000))" >>"$work/office/zabowin.ini"
 
 # Waits for a window whose name matches $1 to be the active one; prints its id.
 active_window() {
@@ -110,9 +113,25 @@ active_window "Central Zabo Win*" >/dev/null || fail "Escape did not close the a
 sleep 0.5
 shot journal
 
-# Ctrl+Q ends the program.
+# The Zabo window, asked for a second time from the desk: the open one comes to the front.
+open_zabo() {
+  xdotool windowactivate --sync "$main" key alt+v
+  sleep 0.3
+  xdotool key Down Return
+}
+open_zabo
+zabo=$(active_window "*Format Zabo*") || fail "the Zabo window did not open"
+sleep 0.5
+shot export-zabo
+open_zabo
+sleep 1
+[[ $(xdotool getactivewindow) == "$zabo" ]] || fail "a second request did not bring the Zabo window to the front"
+copies=$(xdotool search --onlyvisible --name "Format Zabo" | wc -l)
+[ "$copies" -eq 1 ] || fail "$copies Zabo windows after a second request"
+
+# Ctrl+Q in that window closes it and ends the program.
 xdotool key ctrl+q
 for _ in $(seq 50); do kill -0 "$gui" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$gui" 2>/dev/null && fail "zabowin still runs 5 s after Ctrl+Q"
+kill -0 "$gui" 2>/dev/null && fail "zabowin still runs 5 s after Ctrl+Q in a window"
 wait "$gui" || fail "zabowin gui ended with status $?"
 echo "desktop session ok: screenshots in $shots"

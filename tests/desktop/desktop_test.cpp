@@ -13,6 +13,7 @@
 #include "host/runtime/threads.h"
 #include "host/window/desktop/qt_backend.h"
 #include "host/window/headless.h"
+#include "host/window/window.h"
 #include "interchange/store_mapping.h"
 #include "plugin/procedures.h"
 #include "tests/desktop/robot.h"
@@ -464,31 +465,109 @@ TEST_F(Desktop, AClickOpensTheCellUnderTheMouse) {
   EXPECT_EQ(edited.toStdString(), "115");
 }
 
-// The desk's journal lists the runs newest first with their outcome; a double click
-// shows a log's text.
-TEST_F(Desktop, TheDeskJournalListsTheRunsWithTheirOutcome) {
+// The desk of a test: the module loaded, its menus built.
+class DeskTest : public Desktop {
+ protected:
+  void SetUp() override {
+    Desktop::SetUp();
+    std::string error;
+    module_ = app::load_module(error);
+    ASSERT_NE(module_, nullptr) << error;
+  }
+  QAction* action(app::Desk& desk, const char* name) {
+    auto* found = desk.findChild<QAction*>(name);
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+  }
+  const app::Module* module_ = nullptr;
+};
+
+// The text of the log viewer `act` opens, then closed; empty when none opened.
+QString log_shown_by(app::Desk& desk, const std::function<void()>& act) {
+  act();
+  QCoreApplication::processEvents();
+  QString text;
+  for (auto* viewer : desk.findChildren<QDialog*>("LOGVIEW"))
+    if (viewer->isVisible()) {
+      text = viewer->findChild<QPlainTextEdit*>()->toPlainText();
+      viewer->close();
+    }
+  return text;
+}
+
+// Waits for `done`, letting the events (the log folder's watch) come; false after 5 s.
+bool eventually(const std::function<bool()>& done) {
+  for (int i = 0; i < 100 && !done(); ++i) Robot::settle(50);
+  return done();
+}
+
+// The desk's journal lists the runs newest first with their outcome and date; Enter, a
+// double click and "Ouvrir le journal" show a log's text; the search box keeps the runs
+// whose title or outcome holds its text; a log that appears or ends shows at once.
+TEST_F(DeskTest, TheJournalListsOpensFiltersAndFollowsTheRuns) {
   std::filesystem::create_directory("LOG");
   std::ofstream("LOG/20100702-093000-001_O.INF") << "Exportation des ventes\nFin du traitement : OK\n";
   std::ofstream("LOG/20100702-094500-001_E.INF") << "Exporation vers Aquitem\nErreur ligne 3 : ...\n";
-  std::string error;
-  const app::Module* m = app::load_module(error);
-  ASSERT_NE(m, nullptr) << error;
-  app::Desk desk(*m);
+  app::Desk desk(*module_);
   desk.show();
   auto* journal = desk.findChild<QTreeWidget*>("JOURNAL");
   ASSERT_NE(journal, nullptr);
   ASSERT_EQ(journal->topLevelItemCount(), 2);
-  EXPECT_EQ(journal->topLevelItem(0)->text(0).toStdString(), "2010-07-02 09:45:00");
+  EXPECT_EQ(journal->topLevelItem(0)->text(0).toStdString(), "02/07/2010 09:45:00");
   EXPECT_EQ(journal->topLevelItem(0)->text(1).toStdString(), "Erreurs");
   EXPECT_EQ(journal->topLevelItem(0)->text(2).toStdString(), "Exporation vers Aquitem");
   EXPECT_EQ(journal->topLevelItem(1)->text(1).toStdString(), "OK");
   EXPECT_FALSE(journal->topLevelItem(0)->icon(1).isNull());
+
+  journal->setCurrentItem(journal->topLevelItem(0));
+  QRect row = journal->visualItemRect(journal->topLevelItem(1));
+  auto mouse = [&](QEvent::Type type) {
+    QMouseEvent e(type, row.center(), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(journal->viewport(), &e);
+  };
+  const struct {
+    const char* how;
+    std::function<void()> act;
+    const char* shown;
+  } ways[] = {
+      {"Enter", [&] { Robot::key(journal, Qt::Key_Return); }, "Erreur ligne 3"},
+      {"context menu", [&] { action(desk, "OPENLOG")->trigger(); }, "Erreur ligne 3"},
+      {"double click",
+       [&] {
+         for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                           QEvent::MouseButtonRelease})
+           mouse(type);
+       },
+       "Fin du traitement : OK"},
+  };
+  for (const auto& way : ways) EXPECT_TRUE(log_shown_by(desk, way.act).contains(way.shown)) << way.how;
+  EXPECT_TRUE(action(desk, "OPENLOG")->isEnabled());
+  EXPECT_EQ(journal->contextMenuPolicy(), Qt::ActionsContextMenu);
   Robot::screenshot(&desk, "desk");
-  emit journal->itemDoubleClicked(journal->topLevelItem(0), 0);
-  auto* viewer = desk.findChild<QDialog*>("LOGVIEW");
-  ASSERT_NE(viewer, nullptr);
-  EXPECT_TRUE(viewer->findChild<QPlainTextEdit*>()->toPlainText().contains("Erreur ligne 3"));
-  viewer->close();
+
+  auto* search = desk.findChild<QLineEdit*>("SEARCH");
+  ASSERT_NE(search, nullptr);
+  const struct {
+    const char* text;
+    std::vector<bool> shown;
+  } searches[] = {{"aquitem", {true, false}},
+                  {"ok", {false, true}},
+                  {"ERREURS", {true, false}},
+                  {"nulle part", {false, false}},
+                  {"", {true, true}}};
+  for (const auto& searched : searches) {
+    search->setText(QString::fromUtf8(searched.text));
+    std::vector<bool> shown;
+    for (int i = 0; i < journal->topLevelItemCount(); ++i) shown.push_back(!journal->topLevelItem(i)->isHidden());
+    EXPECT_EQ(shown, searched.shown) << searched.text;
+  }
+
+  // A run that starts (another workstation's, or a thread's), then ends.
+  std::ofstream("LOG/20100702-100000-001_1.TXT") << "Importation des ventes\n";
+  EXPECT_TRUE(eventually([&] { return journal->topLevelItemCount() == 3; }));
+  EXPECT_EQ(journal->topLevelItem(0)->text(1).toStdString(), "En cours");
+  std::filesystem::rename("LOG/20100702-100000-001_1.TXT", "LOG/20100702-100000-001_O.INF");
+  EXPECT_TRUE(eventually([&] { return journal->topLevelItem(0)->text(1) == "OK"; }));
 
   // A LOG that cannot be read: the journal says so in its one row, never an empty list.
   std::filesystem::remove_all("LOG");
@@ -499,6 +578,90 @@ TEST_F(Desktop, TheDeskJournalListsTheRunsWithTheirOutcome) {
   EXPECT_TRUE(
       journal->topLevelItem(0)->text(2).startsWith(QString::fromUtf8("Le journal des traitements ne peut pas être lu")))
       << journal->topLevelItem(0)->text(2).toStdString();
+}
+
+// A second request for a window that is open brings it to the front; no second copy.
+TEST_F(DeskTest, ASecondRequestRaisesTheOpenWindow) {
+  app::Desk desk(*module_);
+  desk.show();
+  QAction* dxr = action(desk, "EXPORTVTESPORT2000");
+  int copies = 0;
+  bool in_front = false;
+  Robot robot;
+  robot.then("ExportvteSport2000", [&](QWidget*) {
+    desk.activateWindow();  // the person goes back to the desk's menu
+    Robot::settle(50);
+    dxr->trigger();
+  });
+  robot.then("ExportvteSport2000", [&](QWidget* w) {
+    Robot::settle(50);
+    in_front = QApplication::activeWindow() == w;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->isVisible() && top->objectName() == "ExportvteSport2000") {
+        ++copies;
+        Robot::key(top, Qt::Key_Escape);
+      }
+  });
+  robot.start();
+  dxr->trigger();
+  EXPECT_TRUE(robot.done());
+  EXPECT_EQ(copies, 1);
+  EXPECT_TRUE(in_front);
+}
+
+// Ctrl+Q (Fichier > Quitter, from any window) closes the open windows through their own
+// closing steps, then the desk.
+TEST_F(DeskTest, QuitClosesTheOpenWindowsThenTheDesk) {
+  app::Desk desk(*module_);
+  desk.show();
+  QAction* quit = action(desk, "QUIT");
+  EXPECT_EQ(quit->shortcutContext(), Qt::ApplicationShortcut);
+  Robot robot;
+  robot.then("ExportvteSport2000", [&](QWidget*) { quit->trigger(); });
+  robot.start();
+  action(desk, "EXPORTVTESPORT2000")->trigger();
+  EXPECT_TRUE(robot.done());
+  EXPECT_FALSE(desk.isVisible());
+  EXPECT_NE(GETINI("ExportvteSport2000", "ESelMag", "", "./zabowin.ini"), "") << "its closing steps ran";
+  EXPECT_NE(GETINI("zabowin", "Width", "", "./zabowin.ini"), "") << "the desk kept its place";
+}
+
+// Every export window counts the stores its selection takes, and shows the count whole.
+TEST_F(Desktop, EveryExportWindowCountsItsStoresWhole) {
+  testing_support::load_json(R"({"MAGASIN": [{"CODE_MAG": 1}, {"CODE_MAG": 2}, {"CODE_MAG": 3}]})");
+  std::string every(1000, '1');
+  PUTINI("exportvteW", "SelectMag", "1", "./zabowin.ini");
+  PUTINI("exportvteW", "Stmag", every, "./zabowin.ini");
+  for (const char* section : {"GenerationDesFichier", "ExportvteSport2000"}) {
+    PUTINI(section, "ESelMag", "1", "./zabowin.ini");
+    PUTINI(section, "SMag", every, "./zabowin.ini");
+  }
+  const struct {
+    const char* name;
+    void (*procedure)();
+  } windows[] = {{"exportvteW", EXPORTVTEW},
+                 {"GenerationDesFichier", GENERATIONDESFICHIER},
+                 {"ExportvteSport2000", EXPORTVTESPORT2000}};
+  for (const auto& w : windows) {
+    QString text;
+    bool whole = false;
+    Robot robot;
+    robot.then(w.name, [&](QWidget* window) {
+      auto* count = Robot::child<QLabel>(window, "SELCOUNT");
+      text = count->text();
+      QRect inside = count->contentsRect();
+      whole = count->fontMetrics().horizontalAdvance(text) <= inside.width() &&
+              count->fontMetrics().height() <= inside.height() &&
+              count->mapTo(window, inside.topRight()).x() < window->width();
+      Robot::screenshot(window, std::string(w.name) + "-count");
+      Robot::key(window, Qt::Key_Escape);
+    });
+    robot.start();
+    w.procedure();
+    EXPECT_TRUE(robot.done()) << w.name;
+    EXPECT_EQ(text.toStdString(), "(5 magasins sélectionnés)") << w.name;
+    EXPECT_TRUE(whole) << w.name;
+  }
 }
 
 }  // namespace

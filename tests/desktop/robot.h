@@ -37,6 +37,12 @@ class Robot {
     QMetaObject::invokeMethod(edit, "editingFinished");
   }
   static void click(QWidget* window, const char* button) { child<QAbstractButton>(window, button)->click(); }
+  // Lets the screen and the window manager do their part for `ms` milliseconds.
+  static void settle(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
   static void key(QWidget* target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QKeyEvent press(QEvent::KeyPress, key, mods);
     QCoreApplication::sendEvent(target, &press);
@@ -50,7 +56,8 @@ class Robot {
 
  private:
   void tick() {
-    if (steps_.empty()) return;
+    // A step that waits (processing events) does not let the next one start inside it.
+    if (steps_.empty() || busy_) return;
     auto& [name, step] = steps_.front();
     if (name.rfind("gone:", 0) == 0) {
       QString gone = QString::fromStdString(name.substr(5));
@@ -71,10 +78,13 @@ class Robot {
     if (!found) return;
     auto run = step;
     steps_.pop_front();
+    busy_ = true;
     run(found);
+    busy_ = false;
   }
   std::deque<std::pair<std::string, std::function<void(QWidget*)>>> steps_;
   QTimer timer_;
+  bool busy_ = false;
 };
 
 }  // namespace testing_support

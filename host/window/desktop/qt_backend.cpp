@@ -10,6 +10,7 @@
 
 #include "host/base/cp1252.h"
 #include "host/base/typed_date.h"
+#include "host/window/desktop/screen_place.h"
 #include "host/window/window.h"
 
 namespace host {
@@ -156,10 +157,11 @@ struct Shown {
   std::deque<UserEvent> events;
   bool refreshing = false;         // widgets being filled from the controls: their signals are not the user's
   std::vector<QObject*> watchers;  // deleted with the window, which takes them off its widgets
-  bool placed = false;             // the window has its size and place (kept or given)
+  std::optional<WindowPlace> put;  // the place the window was last put at (INIRestoreWindow)
+  bool shown = false;              // on the screen since the procedure first waited on it
 };
 
-// Forwards key presses, focus and geometry of the windows to the back-end.
+// Forwards key presses and the focus of the windows to the back-end.
 class Watcher : public QObject {
  public:
   Watcher(QtBackend* backend, Shown* shown, int control)
@@ -186,7 +188,11 @@ class QtBackend : public WindowBackend {
   void opened(Window& w) override {
     auto s = std::make_unique<Shown>();
     s->window = &w;
+    // Over the window it was opened from, else over the active one (the desk).
     QWidget* parent = QApplication::activeWindow();
+    const std::vector<Window*>& open = Window::open_windows();
+    if (open.size() >= 2)
+      if (Shown* below = find(*open[open.size() - 2])) parent = below->dialog;
     Shown* shown = s.get();
     s->dialog = new HostDialog(parent, [this, shown] { escape(*shown); });
     s->dialog->setObjectName(QString::fromStdString(w.name()));
@@ -198,13 +204,12 @@ class QtBackend : public WindowBackend {
     s->dialog->installEventFilter(watcher);
     Shown* raw = s.get();
     shown_[&w] = std::move(s);
-    refresh(*raw, 0);
-    // Its first size is what its layout needs; a size and place kept in the INI file
-    // come with INIRestoreWindow. Either way it stays on the screen.
+    // Its first size is what its layout needs, on the screen; a size and place kept in
+    // the INI file come with INIRestoreWindow, before the window is shown.
     raw->dialog->adjustSize();
     raw->dialog->resize(std::max(raw->dialog->width(), 360), raw->dialog->height());
-    keep_on_screen(*raw->dialog, false);  // the window manager places it
-    raw->dialog->show();
+    keep_size_on_screen(*raw->dialog);
+    refresh(*raw, 0);
   }
 
   void closed(Window& w) override {
@@ -224,6 +229,7 @@ class QtBackend : public WindowBackend {
   UserEvent wait(Window& w) override {
     Shown* s = find(w);
     if (!s) return {Event::kCloseWindow, 0, KeyCode::kNone};
+    show_windows();
     if (w.timer() > 0) {
       // Timer events come back to back; the screen gets its turn every 20 ms.
       auto now = std::chrono::steady_clock::now();
@@ -254,7 +260,8 @@ class QtBackend : public WindowBackend {
           Qt::QueuedConnection);
       return box.default_button;
     }
-    QMessageBox m(QApplication::activeWindow());
+    show_windows();
+    QMessageBox m(front_window());
     m.setWindowTitle(qt(box.caption));
     QString text = qt(box.text);
     text.replace('|', '\n');
@@ -280,18 +287,21 @@ class QtBackend : public WindowBackend {
   }
 
   std::optional<std::string> choose_folder(std::string_view title, std::string_view start) override {
-    QString dir = QFileDialog::getExistingDirectory(QApplication::activeWindow(), qt(title), qt(start));
+    show_windows();
+    QString dir = QFileDialog::getExistingDirectory(front_window(), qt(title), qt(start));
     if (dir.isEmpty()) return std::nullopt;
     return host_text(dir);
   }
 
   std::optional<std::string> choose_file(std::string_view title, std::string_view) override {
-    QString file = QFileDialog::getOpenFileName(QApplication::activeWindow(), qt(title), QString(), "*");
+    show_windows();
+    QString file = QFileDialog::getOpenFileName(front_window(), qt(title), QString(), "*");
     if (file.isEmpty()) return std::nullopt;
     return host_text(file);
   }
 
   int popup(const std::vector<std::string>& entries) override {
+    show_windows();
     QMenu menu;
     std::vector<QAction*> actions;
     for (const std::string& e : entries) actions.push_back(menu.addAction(qt(e)));
@@ -304,6 +314,7 @@ class QtBackend : public WindowBackend {
   int visible_rows(const Window& w, int control) override {
     Shown* s = find(const_cast<Window&>(w));
     if (!s) return 20;
+    show_windows();  // the rows shown depend on the window's size, known once it is placed
     auto* list = qobject_cast<QTreeWidget*>(s->widgets[control]);
     if (!list) return 20;
     // The rows the viewport really shows, the last one even when cut.
@@ -312,7 +323,29 @@ class QtBackend : public WindowBackend {
     return std::max(1, (list->viewport()->height() + row - 1) / row);
   }
 
-  // A key on a control that asked for it, or the window's focus and geometry.
+  std::optional<WindowPlace> place_on_screen(const Window& w) override {
+    Shown* s = find(const_cast<Window&>(w));
+    if (!s || !s->dialog->isVisible()) return std::nullopt;
+    return place_of(*s->dialog);
+  }
+
+  void raise(Window& w) override {
+    Shown* s = find(w);
+    if (!s) return;
+    show_windows();
+    if (s->dialog->isMinimized()) s->dialog->showNormal();
+    s->dialog->raise();
+    s->dialog->activateWindow();
+  }
+
+  void ask_to_close(Window& w) override {
+    if (Shown* s = find(w))
+      push(*s, {Event::kCloseWindow, 0, KeyCode::kNone});
+    else
+      w.post(Event::kCloseWindow);
+  }
+
+  // A key on a control that asked for it, or the window's focus.
   bool watched(Shown& s, int control, QEvent* event) {
     Window& w = *s.window;
     if (event->type() == QEvent::KeyPress && control != 0) {
@@ -328,8 +361,7 @@ class QtBackend : public WindowBackend {
     }
     if (control == 0 && event->type() == QEvent::Close) {
       // A window whose Annuler is disabled (a run that cannot be cancelled) stays.
-      int button = closing_button(s);
-      if (button == 0 || !w.control(button).disabled) push(s, {Event::kCloseWindow, 0, KeyCode::kNone});
+      if (w.may_close()) push(s, {Event::kCloseWindow, 0, KeyCode::kNone});
       event->ignore();
       return true;
     }
@@ -349,50 +381,36 @@ class QtBackend : public WindowBackend {
       push(s, {Event::kGainFocus, 0, KeyCode::kNone});
     }
     if (control == 0 && event->type() == QEvent::WindowDeactivate) s.dialog->setProperty("was_inactive", true);
-    if (control == 0 && (event->type() == QEvent::Move || event->type() == QEvent::Resize) && !s.refreshing &&
-        s.dialog->isVisible()) {
-      // Kept for INISaveWindow: the frame's place and the window's size, in pixels.
-      WindowSpec& spec = const_cast<WindowSpec&>(w.spec());
-      spec.x = s.dialog->pos().x(), spec.y = s.dialog->pos().y();
-      spec.width = s.dialog->width(), spec.height = s.dialog->height();
-      s.placed = true;
-    }
     return false;
   }
 
   // Escape: the window's "Fermer" or "Annuler", when it has one it can press.
   void escape(Shown& s) {
-    int button = closing_button(s);
+    int button = s.window->closing_button();
     if (button == 0 || s.window->control(button).disabled) return;
     for (auto& [other, widget] : s.widgets)
       if (qobject_cast<QLineEdit*>(widget) && !take_entry(s, other, true)) return;
     push(s, {Event::kAccepted, button, KeyCode::kNone});
   }
 
-  // The button that closes the window: "Fermer" or "Annuler" (0 when it has none).
-  static int closing_button(Shown& s) {
-    for (const Control& c : s.window->controls())
-      if (c.kind == ControlKind::kButton && !c.hidden &&
-          (c.name == "CLOSE" || c.name == "CANCELBUTTON" || c.name == "CANCEL"))
-        return c.id;
-    return 0;
-  }
-
-  // The window not larger than the screen it is on, and (`move`) wholly on it.
-  static void keep_on_screen(QWidget& window, bool move = true) {
-    QScreen* screen = QGuiApplication::screenAt(window.pos() + QPoint(10, 10));
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    QRect room = screen->availableGeometry();
-    int width = std::min(window.width(), room.width()), height = std::min(window.height(), room.height() - 40);
-    window.resize(width, height);
-    if (!move) return;
-    int x = std::clamp(window.x(), room.left(), std::max(room.left(), room.right() - width));
-    int y = std::clamp(window.y(), room.top(), std::max(room.top(), room.bottom() - height - 40));
-    window.move(x, y);
-  }
-
  private:
+  // The windows are shown the first time a procedure waits on one of them or asks the
+  // person something: by then INIRestoreWindow has put them where they were left, and
+  // they appear there at once.
+  void show_windows() {
+    for (auto& [window, s] : shown_)
+      if (!s->shown) {
+        s->shown = true;
+        s->dialog->show();
+      }
+  }
+  // The window in front: the last one opened, else the active one.
+  QWidget* front_window() {
+    Window* top = Window::top();
+    if (Shown* s = top ? find(*top) : nullptr) return s->dialog;
+    return QApplication::activeWindow();
+  }
+
   UserEvent pop(Shown& s) {
     UserEvent e = s.events.front();
     s.events.pop_front();
@@ -461,7 +479,9 @@ class QtBackend : public WindowBackend {
     switch (c.kind) {
       case ControlKind::kPrompt: {
         auto* label = new QLabel(qt(c.text));
-        label->setWordWrap(true);
+        // A text beside a control (a count beside its tick) is read whole, on one line;
+        // other texts may wrap when the window is made narrow.
+        label->setWordWrap(c.beside == 0);
         widget = label;
         break;
       }
@@ -756,19 +776,13 @@ class QtBackend : public WindowBackend {
     s.refreshing = false;
   }
 
-  // A size and place given to the window (INIRestoreWindow) that differ from its own;
-  // older INI files kept sizes in dialog units (half the pixels): those are left alone.
+  // A size and place given to the window (INIRestoreWindow), once: the person moves the
+  // window afterwards.
   void place(Shown& s) {
-    const WindowSpec& spec = s.window->spec();
-    if (spec.width < 200 || spec.height < 100) return;
-    QRect now(s.dialog->pos(), s.dialog->size());
-    QRect wanted(spec.x, spec.y, spec.width, spec.height);
-    if (now == wanted) return;
-    s.dialog->resize(wanted.size());
-    // Older INI files kept the place 0, 0 for every window: a size only.
-    bool known_place = spec.x != 0 || spec.y != 0;
-    if (known_place) s.dialog->move(wanted.topLeft());
-    keep_on_screen(*s.dialog, known_place);
+    const std::optional<WindowPlace>& wanted = s.window->spec().place;
+    if (!wanted || wanted == s.put) return;
+    s.put = wanted;
+    put_at(*s.dialog, *wanted);
   }
 
   // An entry edits a cell of a list: it lies over the cell of the list's selected row.
