@@ -217,15 +217,27 @@ const std::vector<std::pair<const char*, const char*>>& examples() {
        "What an import would add, change and delete, taken back at the end."},
       {"ZABOWIN_NOW=2010-06-06T09:30:15 zabowin -C /srv/office control --file control.csv",
        "The unattended control with a fixed clock, as a test or a replay runs it."},
+      {"zabowin -C /srv/office control --file control.csv --json | jq -r '.days_changed[] | \"\\(.date) \\(.store)\"'",
+       "The days changed since their export, one per line, for a script."},
+      {"zabowin -C /srv/office logs --json | jq '.logs[] | select(.outcome == \"errors\")'",
+       "The runs that ended with errors, with what each was."},
       {"source <(zabowin help --completion)", "The bash completion in the current shell."},
   };
   return table;
 }
 
-// One sentence on --json, to be followed by the keys of the object.
+// What --json prints, and the keys of the object.
 constexpr const char* kJsonSection =
     "--json on export-accounting, export-interchange, export-dxr, import and control prints one JSON object per "
-    "run on standard output; the English lines then go to standard error.";
+    "run on standard output, for every failure too (a usage error, a folder without a head office, a database "
+    "that cannot be reached); the English lines then go to standard error. Its keys are always there: command; "
+    "outcome (ok, errors or refused); exit (0, 1 or 2); error (why nothing ran, or null); log (the run's log, or "
+    "null); messages (the windows' message boxes); files (path, bytes, lines); dry_run; days_exported (date, "
+    "store: the days recorded as exported); days_refused (date, store, reason); days_changed (date, store: the "
+    "days the control found changed since their export); errors (text, date, store: every error line of the "
+    "log, with the day and store it names, else null); import (null, or summary (null when nothing was written), "
+    "refused_lines, tickets_deleted, tickets_changed, lines_deleted, lines_changed). Dates are YYYY-MM-DD. "
+    "logs --json prints {\"logs\": [{name, path, started, outcome, title, covered, command}]}.";
 
 std::string overview(const CLI::App& cli) {
   std::string out =

@@ -10,11 +10,14 @@ namespace {
 
 using nlohmann::json;
 
-// "LOG/.20100604-093015-001.run" for any name of the log.
+// ".../LOG/.20100604-093015-001.run" beside the log, for any name of it; a bare name is
+// one of LOG/.
 std::string entry_path(const std::string& log) {
-  std::string name = log.substr(log.find_last_of('/') + 1);
+  size_t slash = log.find_last_of('/');
+  std::string folder = slash == std::string::npos ? "LOG" : log.substr(0, slash);
+  std::string name = log.substr(slash == std::string::npos ? 0 : slash + 1);
   if (name.size() > 6) name = name.substr(0, name.size() - 6);  // "_O.INF", "_E.INF", "_1.TXT"
-  return "LOG/." + name + ".run";
+  return folder + "/." + name + ".run";
 }
 
 // "2010-06-04" as "04/06/2010".

@@ -2,6 +2,7 @@
 // settings left alone, a dry run that changes nothing, the help.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/run_journal.h"
 #include "app/run_report.h"
 #include "host/store/record_file.h"
 #include "tests/app/run_program.h"
@@ -236,6 +238,84 @@ TEST(RunFacts, EachLineTellsWhatTheRunDid) {
   EXPECT_TRUE(import.to_json()["import"]["summary"].is_null()) << "nothing written yet";
   EXPECT_EQ(import.to_json()["import"]["refused_lines"][0]["line"], 3);
   EXPECT_EQ(import.summary_fr(), "Rien n'est enregistré, 1 ligne refusée");
+}
+
+// One table of runs, each told by every front from the same facts: the console's summary,
+// the JSON object, the desk's summary sentence and the journal's title.
+TEST(RunOutcome, EveryFrontTellsTheSameRun) {
+  const struct {
+    const char* command;
+    std::vector<std::string> lines;
+    bool dry_run;
+    const char* console;  // a line of standard output
+    size_t exported, refused, changed, errors;
+    const char* desk;     // the summary box's sentence
+    const char* journal;  // the journal's title and what the run covered
+  } runs[] = {
+      {"export-accounting",
+       {"Exportation de la journée : 04/06/2010 Magasin : 12",
+        "Erreur exportation de la journée : 05/06/2010 Magasin : 15, la mise à jour n'est pas complète"},
+       false,
+       "Sales days: 1 exported, 1 refused\n",
+       1,
+       1,
+       0,
+       1,
+       "1 journée exportée, 1 refusée : 05/06 magasin 15 — la mise à jour n'est pas complète",
+       "Exportation comptable — du 04/06/2010 au 05/06/2010, 2 magasins"},
+      {"control",
+       {"Attention : La jounée du 03/06/2010 du magasin : 9 a été modifié. Mais elle n'est pas ré-exportée."},
+       false,
+       "Sales days changed since their export: 1\n",
+       0,
+       0,
+       1,
+       1,
+       "1 journée modifiée depuis son exportation : 03/06 magasin 9",
+       "Contrôle des exportations comptables — le 03/06/2010, 1 magasin"},
+      {"import",
+       {"Importation de : /in/VTEN00112.txt",
+        "Bilan : 1 journées ajoutées ; débits : 2 ajoutés, 0 modifiés, 0 supprimés ; détails vente : 5 ajoutés, 0 "
+        "modifiés, 0 supprimés ; articles : 3 compteurs de stock modifiés"},
+       true,
+       "Dry run: nothing was written; the import would have made these changes.\n",
+       0,
+       0,
+       0,
+       0,
+       "1 journée ajoutée, 2 débits ajoutés, 5 détails ajoutés",
+       "Essai d'importation de VTEN00112.txt (rien n'est enregistré)"},
+      {"export-dxr", {"Fin du traitement : OK"}, false, "Outcome: ok\n", 0, 0, 0, 0, "", "Exportation DXR"},
+  };
+  for (const auto& r : runs) {
+    app::RunFacts facts = app::facts_of_log(r.lines);
+    json j = app::report_json(app::RunReport{r.command, 0, {}, {}, "", r.dry_run}, facts);
+    EXPECT_EQ(j["days_exported"].size(), r.exported) << r.command;
+    EXPECT_EQ(j["days_refused"].size(), r.refused) << r.command;
+    EXPECT_EQ(j["days_changed"].size(), r.changed) << r.command;
+    EXPECT_EQ(j["errors"].size(), r.errors) << r.command;
+    EXPECT_EQ(j["import"].is_null(), std::string(r.command) != "import") << r.command;
+    std::string desk = facts.summary_fr();
+    if (!desk.empty()) desk[0] = char(std::tolower(static_cast<unsigned char>(desk[0])));
+    EXPECT_EQ(desk, r.desk) << r.command;
+    std::string covered = app::covered_days(facts);
+    EXPECT_EQ(app::run_title(r.command, r.dry_run, facts.import_file()) + (covered.empty() ? "" : " — " + covered),
+              r.journal);
+    // The console, from a log of these lines.
+    std::filesystem::path log = std::filesystem::temp_directory_path() /
+                                ("run-outcome-" + std::to_string(::getpid()) + "-" + r.command + "_O.INF");
+    {
+      std::ofstream out(log);
+      for (const std::string& line : r.lines) out << line << "\n";
+    }
+    testing::internal::CaptureStdout();
+    app::print_report(app::RunReport{r.command, 0, {}, {}, log.string(), r.dry_run}, false);
+    std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_NE(console.find(r.console), std::string::npos) << r.command << "\n" << console;
+    std::filesystem::remove(log);
+    std::filesystem::remove(log.parent_path() /
+                            ("." + log.filename().string().substr(0, log.filename().string().size() - 6) + ".run"));
+  }
 }
 
 TEST_F(CommandLine, EveryRunCommandPrintsOneJsonObject) {
