@@ -1,6 +1,9 @@
 #include "app/run_facts.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -186,10 +189,16 @@ RunFacts facts_of_log(const std::vector<std::string>& lines) {
 
 namespace {
 
-// A log's names differ in their last five characters only ("1.TXT", "O.INF", "E.INF").
+// A log's names differ in their last five characters only ("1.TXT", "O.INF", "E.INF");
+// two head offices opened by one process (the demo's) have logs of the same name, so the
+// folder counts: a relative path is taken from the current folder.
 std::string stem_of(const std::string& log) {
-  std::string name = log.substr(log.find_last_of("/\\") + 1);
-  return name.size() > 5 ? name.substr(0, name.size() - 5) : name;
+  std::string path = log;
+  if (!path.empty() && path[0] != '/') {
+    char here[PATH_MAX];
+    if (::getcwd(here, sizeof here)) path = std::string(here) + "/" + path;
+  }
+  return path.size() > 5 ? path.substr(0, path.size() - 5) : path;
 }
 
 struct Gathered {
