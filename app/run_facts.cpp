@@ -204,7 +204,7 @@ std::string stem_of(const std::string& log) {
 struct Gathered {
   std::mutex mutex;
   std::map<std::string, RunFacts> by_stem;
-  std::vector<std::string> logs;  // first names, in the order first written
+  std::vector<std::string> logs;  // first names (absolute), in the order first written
   bool started = false;
 };
 
@@ -229,8 +229,9 @@ void start_gathering_run_facts() {
   host::set_log_listener([](const std::string& log, const std::string& line) {
     Gathered& g = gathered();
     std::lock_guard lock(g.mutex);
-    auto [it, made] = g.by_stem.try_emplace(stem_of(log));
-    if (made) g.logs.push_back(log);
+    std::string stem = stem_of(log);
+    auto [it, made] = g.by_stem.try_emplace(stem);
+    if (made) g.logs.push_back(stem + log.substr(log.size() > 5 ? log.size() - 5 : log.size()));
     it->second.take(line);
   });
 }
@@ -250,12 +251,6 @@ std::vector<std::string> run_logs_written_since(size_t count) {
   std::lock_guard lock(g.mutex);
   return count < g.logs.size() ? std::vector<std::string>(g.logs.begin() + long(count), g.logs.end())
                                : std::vector<std::string>();
-}
-
-size_t run_logs_written() {
-  Gathered& g = gathered();
-  std::lock_guard lock(g.mutex);
-  return g.logs.size();
 }
 
 }  // namespace app

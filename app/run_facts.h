@@ -66,8 +66,7 @@ void start_gathering_run_facts();
 // written by another process): read from the log itself.
 RunFacts facts_of_run(const std::string& log);
 // The run logs written to since `count` logs had been (gathering's order), as their
-// first names.
+// first names, absolute ("/office/LOG/20100604-093015-001_1.TXT").
 std::vector<std::string> run_logs_written_since(size_t count);
-size_t run_logs_written();
 
 }  // namespace app

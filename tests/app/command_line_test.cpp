@@ -132,7 +132,9 @@ TEST_F(CommandLine, RelativePathsAreReadFromTheStartFolder) {
   for (const auto& c : cases) {
     Result r = in_here(c.args);
     EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out << r.err;
-    if (c.makes) EXPECT_TRUE(std::filesystem::exists(std::string("here/") + c.makes)) << c.args;
+    if (c.makes) {
+      EXPECT_TRUE(std::filesystem::exists(std::string("here/") + c.makes)) << c.args;
+    }
   }
   for (const char* elsewhere : {"office/out", "office/ctl.csv", "office/ctl-call.csv", "out/VTE20100606093015.CSV"})
     EXPECT_FALSE(std::filesystem::exists(elsewhere)) << elsewhere;
