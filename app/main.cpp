@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
   // Only the commands that make a head office may create its folder and database: a
   // scheduled job with a mistyped folder must fail, not work on an empty office.
   std::string command = cli.get_subcommands().empty() ? "" : cli.get_subcommands()[0]->get_name();
+  if (!command.empty()) named = command;
   bool makes_office = command == "init" || command == "demo" || command == "demo-data" || command == "migrate";
   // The completion's helper reads a head office only when there is one, and must never
   // do a command's work (the recovery of publications) while a person types.

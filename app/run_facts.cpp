@@ -103,6 +103,7 @@ void RunFacts::take(const std::string& line) {
     facts_["errors"].push_back(error_entry(line));
     error_lines_.push_back(line);
   }
+  if (line.rfind("Suppression", 0) == 0) deletion_lines_.push_back(line);
   if (line.rfind("Importation de : ", 0) == 0) {
     is_import_ = true;
     import_file_ = line.substr(std::string("Importation de : ").size());

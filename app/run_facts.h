@@ -36,6 +36,8 @@ class RunFacts {
   static nlohmann::json empty_import();
   // The log's error lines as written (errors and warnings), in order.
   const std::vector<std::string>& error_lines() const { return error_lines_; }
+  // The import's lines that name a ticket or a detail line it deleted, as written.
+  const std::vector<std::string>& deletion_lines() const { return deletion_lines_; }
   size_t days_exported() const { return facts_["days_exported"].size(); }
   size_t days_refused() const { return facts_["days_refused"].size(); }
   size_t days_changed() const { return facts_["days_changed"].size(); }
@@ -52,6 +54,7 @@ class RunFacts {
   bool is_import_ = false;
   std::string import_file_;
   std::vector<std::string> error_lines_;
+  std::vector<std::string> deletion_lines_;
 };
 
 // The facts of a log already written.

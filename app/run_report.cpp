@@ -85,9 +85,11 @@ void print_report(const RunReport& r, bool json_output) {
     return;
   }
   for (const std::string& f : r.files) std::cout << "File: " << f << "\n";
-  if (facts.is_import() || r.command == "import")
+  if (facts.is_import() || r.command == "import") {
     print_import_summary(std::cout, facts, r.dry_run);
-  else
+    // What it deleted (or would delete), quoted from the log.
+    for (const std::string& line : facts.deletion_lines()) std::cout << "log: " << line << "\n";
+  } else
     print_days_summary(std::cout, facts);
   if (!r.log.empty()) std::cout << "Log: " << r.log << "\n";
   std::cout << "Outcome: " << outcome_word(r.status)

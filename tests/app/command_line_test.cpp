@@ -277,7 +277,8 @@ TEST(RunOutcome, EveryFrontTellsTheSameRun) {
        "Contrôle des exportations comptables — le 03/06/2010, 1 magasin"},
       {"import",
        {"Importation de : /in/VTEN00112.txt",
-        "Bilan : 1 journées ajoutées ; débits : 2 ajoutés, 0 modifiés, 0 supprimés ; détails vente : 5 ajoutés, 0 "
+        "Suppression du débit de la Vente du 04/06/2010 magasin 12 caisse 1 débit 7",
+        "Bilan : 1 journées ajoutées ; débits : 2 ajoutés, 0 modifiés, 1 supprimés ; détails vente : 5 ajoutés, 0 "
         "modifiés, 0 supprimés ; articles : 3 compteurs de stock modifiés"},
        true,
        "Dry run: nothing was written; the import would have made these changes.\n",
@@ -314,6 +315,10 @@ TEST(RunOutcome, EveryFrontTellsTheSameRun) {
     app::print_report(app::RunReport{r.command, 0, {}, {}, log.string(), r.dry_run}, false);
     std::string console = testing::internal::GetCapturedStdout();
     EXPECT_NE(console.find(r.console), std::string::npos) << r.command << "\n" << console;
+    for (const std::string& line : r.lines)
+      if (line.rfind("Suppression", 0) == 0) {
+        EXPECT_NE(console.find("log: " + line + "\n"), std::string::npos) << "what the import deleted\n" << console;
+      }
     std::filesystem::remove(log);
     std::filesystem::remove(log.parent_path() /
                             ("." + log.filename().string().substr(0, log.filename().string().size() - 6) + ".run"));
