@@ -24,8 +24,9 @@ export DISPLAY=":$(head -1 "$work/display")"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 openbox >/dev/null 2>&1 &
 pids+=($!)
-# The window manager is there once it has named itself on the root window.
-for _ in $(seq 50); do
+# The window manager is there once it has named itself on the root window (it may take
+# seconds on a loaded machine, under the sanitizers).
+for _ in $(seq 300); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
   sleep 0.1
 done
