@@ -25,10 +25,11 @@ namespace {
 using namespace host;
 using testing_support::Robot;
 
-// Waits until the window manager has framed the window and left it in place.
+// Waits until the window manager has framed the window and left it in place (up to 20 s:
+// a loaded machine, the sanitizers, slow it down).
 void settle(QWidget* w) {
   QRect last;
-  for (int stable = 0, round = 0; stable < 4 && round < 100; ++round) {
+  for (int stable = 0, round = 0; stable < 4 && round < 400; ++round) {
     Robot::settle(50);
     QRect now = w->frameGeometry();
     bool framed = now != w->geometry();
