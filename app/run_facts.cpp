@@ -110,6 +110,13 @@ void RunFacts::take(const std::string& line) {
   }
   // A run that abandoned its export recorded none of the days it logged as it went.
   if (line.rfind("Exportation abandonnée", 0) == 0) facts_["days_exported"] = json::array();
+  // Only the lines that can say something go through the patterns: a long export writes
+  // a line a day, and its facts are gathered while it runs.
+  static const char* const kTelling[] = {
+      "Exportation de la journée", "Erreur", "Attention", "Suppression", "Modification", "Bilan"};
+  if (std::none_of(std::begin(kTelling), std::end(kTelling),
+                   [&](const char* prefix) { return line.rfind(prefix, 0) == 0; }))
+    return;
   if (std::regex_match(line, m, exported)) {
     facts_["days_exported"].push_back({{"date", iso(m[1], m[2], m[3])}, {"store", std::stoi(m[4].str())}});
   } else if (std::regex_match(line, m, refused)) {
