@@ -316,40 +316,62 @@ void Desk::open_office() {
   refresh();
 }
 
+namespace {
+
+// The final name of the run log first named `first_name` ("..._1.TXT"): its "E.INF" or
+// "O.INF" name, or "" while the run goes on.
+std::string ended_name(const std::string& first_name) {
+  std::string stem = first_name.substr(0, first_name.size() - 5);
+  for (const char* end : {"E.INF", "O.INF"})
+    if (host::file_exists(stem + end)) return stem + end;
+  return "";
+}
+
+bool ended_with_errors(const std::string& final_name) {
+  return final_name.compare(final_name.size() - 5, 5, "E.INF") == 0;
+}
+
+// A run told to a person: its title, what it did, its error lines under it.
+QString run_told(const std::string& title, const RunFacts& facts, bool failed) {
+  std::string said = facts.summary_fr();
+  QString text = QString::fromStdString(title) + " : " +
+                 (said.empty() ? QString::fromUtf8(failed ? "terminé avec des erreurs" : "terminé")
+                               : QString::fromStdString(said));
+  for (const std::string& e : facts.error_lines()) text += "\n    " + QString::fromStdString(e);
+  return text;
+}
+
+}  // namespace
+
 void Desk::summarize_runs() {
-  QStringList lines;
+  QStringList told;
   QString last_log;
   bool errors = false;
   for (const std::string& first_name : run_logs_written_since(0)) {
     if (summarized_.count(first_name)) continue;
-    std::string stem = first_name.substr(0, first_name.size() - 5);
-    std::string ended = host::file_exists(stem + "E.INF")   ? stem + "E.INF"
-                        : host::file_exists(stem + "O.INF") ? stem + "O.INF"
-                                                            : "";
+    std::string ended = ended_name(first_name);
     if (ended.empty()) continue;  // still going on: told when it ends
     summarized_.insert(first_name);
     RunFacts facts = facts_of_run(ended);
     std::string title = run_title(command_, false, facts.import_file());
     keep_journal_entry(ended, command_, title, facts);
-    bool failed = ended.compare(ended.size() - 5, 5, "E.INF") == 0;
+    bool failed = ended_with_errors(ended);
     errors = errors || failed;
-    std::string said = facts.summary_fr();
-    QString line = QString::fromStdString(title) + " : " +
-                   (said.empty() ? QString::fromUtf8(failed ? "terminé avec des erreurs" : "terminé")
-                                 : QString::fromStdString(said));
-    for (const std::string& e : facts.error_lines()) line += "\n    " + QString::fromStdString(e);
-    lines << line;
+    told << run_told(title, facts, failed);
     last_log = qt(ended.substr(ended.find_last_of('/') + 1));
   }
-  if (lines.isEmpty()) return;
+  if (!told.isEmpty()) show_summary_box(told.join("\n\n"), errors, last_log);
+}
+
+void Desk::show_summary_box(const QString& text, bool errors, const QString& log) {
   QMessageBox box(errors ? QMessageBox::Warning : QMessageBox::Information,
-                  QString::fromUtf8(errors ? "Traitement terminé avec des erreurs" : "Traitement terminé"),
-                  lines.join("\n\n"), QMessageBox::Ok, this);
+                  QString::fromUtf8(errors ? "Traitement terminé avec des erreurs" : "Traitement terminé"), text,
+                  QMessageBox::Ok, this);
   box.setObjectName("RUNSUMMARY");
   QPushButton* see = box.addButton(QString::fromUtf8("&Voir le journal"), QMessageBox::ActionRole);
   see->setObjectName("SEELOG");
   box.exec();
-  if (box.clickedButton() == see) show_log_file(last_log);
+  if (box.clickedButton() == see) show_log_file(log);
 }
 
 void Desk::show_log(QTreeWidgetItem* item) {

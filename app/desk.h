@@ -56,6 +56,9 @@ class Desk : public QMainWindow {
   // title by what the window's runs are), and one summary box with a button that opens
   // its log.
   void summarize_runs();
+  // One box for the runs told (`errors`: one of them ended with errors); its button opens
+  // the log named `log` (the last run's).
+  void show_summary_box(const QString& text, bool errors, const QString& log);
   // Shows only the runs whose title or outcome holds the search box's text.
   void filter_journal();
 

@@ -94,6 +94,9 @@ TEST_F(XServer, AWindowReopenedFiveTimesStaysPut) {
     Placed first = open_once(w.procedure, w.name, w.close_button, [](QWidget* window) {
       window->move(240, 160);
       window->resize(window->width() + 40, window->height() + 30);
+      // The window manager takes the move in its own time (longer on a loaded machine).
+      for (int round = 0; round < 100 && window->frameGeometry().topLeft() != QPoint(240, 160); ++round)
+        Robot::settle(50);
     });
     EXPECT_EQ(first.frame.topLeft(), QPoint(240, 160)) << w.name;
     for (int i = 1; i <= 5; ++i) {
